@@ -1,0 +1,52 @@
+#pragma once
+// DemoState: the one mutable record of the show. Its single instance, demo_state, is
+// defined in demo_state.cpp. Every field is written and read on the main thread only:
+// GLFW, the OpenGL context, the timeline and the key callback all live there. The audio
+// thread never touches it; its own record is AudioOutput (audio/audio_output.h).
+
+struct GLFWwindow;
+struct GLFWmonitor;
+struct GLFWvidmode;
+struct Texture;
+struct Mesh;
+
+struct DemoState {
+    // Window and display, set during start-up.
+    GLFWwindow* window;
+    GLFWmonitor* primary_monitor;
+    const GLFWvidmode* video_mode;  // read once at start-up, never refreshed
+    bool fullscreen;                // flipped only by F11
+    Texture* logo_texture;
+    Mesh* cube_mesh;
+
+    // Timeline.
+    float time_now;
+    float time_prev;
+    float time_delta;
+    int active_scene;  // -1 until the first frame; 0 is the only scene
+    bool curtain_on;
+    float curtain_start;  // 0 means no curtain is running
+    float curtain_height;
+    bool logo_on;
+    bool cube_on;
+
+    // Size given to the latest projection set-up.
+    int viewport_width;
+    int viewport_height;
+
+    // Cube colours of the current frame, RGB per vertex.
+    float cube_colors[72];
+
+    // Bitmap font and scroller.
+    Texture* font_texture;  // made on the first glyph drawn
+    const unsigned char* scroll_text;
+    int scroll_text_length;
+    float scroll_x;
+    float scroll_y;
+    float scroll_speed;
+    float scroll_colors[12];  // four corners, RGB
+    float pen_x;
+    float pen_y;
+};
+
+extern DemoState demo_state;

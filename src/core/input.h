@@ -1,0 +1,15 @@
+#pragma once
+// The two keys the show listens to, and the window mode they switch.
+
+struct GLFWwindow;
+
+struct WindowPosition {
+    int x;
+    int y;
+};
+
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
+void apply_window_mode();
+// Upper-left corner of the 1024 x 768 content area centred in a mode of this size,
+// measured from the desktop origin.
+WindowPosition centred_window_position(int mode_width, int mode_height);

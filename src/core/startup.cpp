@@ -1,0 +1,79 @@
+#include "core/startup.h"
+
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <cstdlib>
+
+#include "audio/audio_output.h"
+#include "core/assets.h"
+#include "core/demo_state.h"
+#include "core/input.h"
+#include "core/timeline.h"
+#include "render/mesh.h"
+#include "render/texture.h"
+
+void on_glfw_error(int /*code*/, const char* /*description*/) {
+    // The show prints nothing; GLFW failures are seen through glfwInit and
+    // glfwCreateWindow alone.
+}
+
+void set_window_hints() {
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+}
+
+void set_fixed_gl_state() {
+    // The depth test is never enabled: back-face culling alone hides the cube's far side,
+    // and drawing order is the layering of a frame.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+}
+
+namespace {
+void start_up() {
+    if (!glfwInit()) std::exit(1);
+    glfwSetErrorCallback(on_glfw_error);
+    demo_state.primary_monitor = glfwGetPrimaryMonitor();
+    if (demo_state.primary_monitor)
+        demo_state.video_mode = glfwGetVideoMode(demo_state.primary_monitor);
+    set_window_hints();
+
+    demo_state.window = glfwCreateWindow(
+        1024, 768, "Vantrel - Tollmere",
+        demo_state.fullscreen ? demo_state.primary_monitor : nullptr, nullptr);
+    // A display that cannot give us a window or context is not an error of the show.
+    if (!demo_state.window) std::exit(0);
+    glfwSetKeyCallback(demo_state.window, on_key);
+    glfwMakeContextCurrent(demo_state.window);
+
+    demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
+    if (!demo_state.logo_texture) std::exit(1);
+
+    set_fixed_gl_state();
+
+    // The cube is drawn from the first frame of the main scene on; without one there
+    // is no show to give.
+    demo_state.cube_mesh = build_cube_mesh();
+    if (!demo_state.cube_mesh) std::exit(1);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    apply_window_mode();
+    start_audio_output();
+    create_module_player();
+}
+}  // namespace
+
+void run_demo() {
+    start_up();
+    // No frame cap and no swap interval of our own: the driver's default paces the loop.
+    while (!glfwWindowShouldClose(demo_state.window)) {
+        render_frame();
+        glfwSwapBuffers(demo_state.window);
+        glfwPollEvents();
+    }
+    // Nothing is torn down: the audio thread is still inside its loop when exit ends it.
+    std::exit(0);
+}

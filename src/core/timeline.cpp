@@ -1,0 +1,97 @@
+#include "core/timeline.h"
+
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <cmath>
+
+#include "audio/audio_output.h"
+#include "core/assets.h"
+#include "core/demo_state.h"
+#include "render/mesh.h"
+#include "render/projection.h"
+#include "render/scroller.h"
+#include "render/sprite.h"
+
+namespace {
+constexpr int design_width = 1024;
+constexpr int design_height = 768;
+constexpr float half_height = 384.0f;
+constexpr float inverse_half_height = 0.0026041667f;  // nearest float to 1/384
+
+void update_frame_time() {
+    demo_state.time_prev = demo_state.time_now;
+    // Seconds since glfwInit, not since the first frame: the first delta is the whole
+    // start-up, which nothing reads because the scroller is not running yet.
+    demo_state.time_now = static_cast<float>(glfwGetTime());
+    demo_state.time_delta = demo_state.time_now - demo_state.time_prev;
+}
+
+void switch_to_main_scene() {
+    glClearColor(0.3f, 0.0f, 0.3f, 1.0f);
+    demo_state.scroll_text = scroll_message;
+    reset_scroller();
+    demo_state.logo_on = true;
+    demo_state.cube_on = true;
+}
+
+void draw_logo() {
+    glPushMatrix();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    // Twice the 302 x 64 picture, centred across 1024 pixels, 2% of 768 below the top.
+    draw_sprite(demo_state.logo_texture, 0, 0, 64, 302, 604, 210.0f, 15.36f, 128);
+    glPopMatrix();
+}
+}  // namespace
+
+void start_show() {
+    demo_state.logo_on = false;
+    // The stream was connected corked, so music and pictures start on the same frame.
+    resume_audio();
+    demo_state.curtain_on = true;
+    demo_state.curtain_start = demo_state.time_now;
+}
+
+void render_curtain() {
+    glPushMatrix();
+    if (demo_state.curtain_start != 0.0f) {
+        // The lower bar has a negative height, which mirrors it into a back face.
+        glDisable(GL_CULL_FACE);
+        demo_state.curtain_height =
+            std::sin(demo_state.time_now - demo_state.curtain_start) * half_height;
+        const float a = demo_state.curtain_height * inverse_half_height;
+        glColor3f(std::sin(a), 0.0f, std::cos(a));
+        const int rows = static_cast<int>(std::lround(demo_state.curtain_height));
+        draw_bar(design_width, rows, 0.0f);
+        draw_bar(design_width, -rows, static_cast<float>(design_height));
+        glEnable(GL_CULL_FACE);
+        if (demo_state.curtain_height < 0.0f) {
+            demo_state.curtain_on = false;
+            demo_state.curtain_start = 0.0f;
+        }
+    }
+    // Polled per frame: every frame at the peak switches again (and restarts the
+    // scroller), and a frame rate too low to land on the peak never switches at all.
+    if (std::lround(demo_state.curtain_height) >= 384) switch_to_main_scene();
+    glPopMatrix();
+}
+
+void render_frame() {
+    update_frame_time();
+    if (demo_state.active_scene != 0) {
+        start_show();
+        demo_state.active_scene = 0;
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    set_perspective_projection(design_width, design_height);
+    gluLookAt(0.0, 0.0, -4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    if (demo_state.cube_on) render_cube();
+
+    set_ortho_projection(design_width, design_height);
+    glPushMatrix();
+    draw_scroller();
+    if (demo_state.logo_on) draw_logo();
+    if (demo_state.curtain_on) render_curtain();
+    glPopMatrix();
+}

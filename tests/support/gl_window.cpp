@@ -1,0 +1,66 @@
+#include "gl_window.h"
+
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+#include "core/demo_state.h"
+#include "core/startup.h"
+
+namespace {
+// demo_state is constant-initialised, so this copy is taken before any test runs.
+const DemoState pristine_state = demo_state;
+}
+
+Rgb Frame::at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+int Frame::count(int x0, int y0, int x1, int y1, Rgb c, int tol) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (near(at(x, y), c, tol)) ++n;
+    return n;
+}
+
+bool near(Rgb a, Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
+           std::abs(a.b - b.b) <= tol;
+}
+
+GLFWwindow* open_test_window() {
+    static GLFWwindow* window = nullptr;
+    if (window) return window;
+    if (!glfwInit()) {
+        ADD_FAILURE() << "glfwInit failed: is DISPLAY set to a running X server?";
+        std::abort();
+    }
+    set_window_hints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window = glfwCreateWindow(1024, 768, "test", nullptr, nullptr);
+    if (!window) {
+        ADD_FAILURE() << "no window or OpenGL context";
+        std::abort();
+    }
+    glfwMakeContextCurrent(window);
+    set_fixed_gl_state();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    return window;
+}
+
+void reset_demo_state() { demo_state = pristine_state; }
+
+Frame read_frame() {
+    Frame f;
+    f.width = 1024;
+    f.height = 768;
+    f.rgb.resize(static_cast<std::size_t>(f.width) * f.height * 3);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, f.width, f.height, GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
+    return f;
+}
