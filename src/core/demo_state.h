@@ -1,5 +1,6 @@
 #pragma once
-// DemoState: the one mutable record of the show. Its single instance, demo_state, is
+// DemoState: the one mutable record of the show, zero at process start but for the two
+// starting values written below. Its single instance, demo_state, is
 // defined in demo_state.cpp. Every field is written and read on the main thread only:
 // GLFW, the OpenGL context, the timeline and the key callback all live there. The audio
 // thread never touches it; its own record is AudioOutput (audio/audio_output.h).
@@ -23,7 +24,7 @@ struct DemoState {
     float time_now;
     float time_prev;
     float time_delta;
-    int active_scene;  // -1 until the first frame; 0 is the only scene
+    int active_scene = -1;  // -1 until the first frame; 0 is the only scene
     bool curtain_on;
     float curtain_start;  // 0 means no curtain is running
     float curtain_height;
@@ -43,7 +44,7 @@ struct DemoState {
     int scroll_text_length;
     float scroll_x;
     float scroll_y;
-    float scroll_speed;
+    float scroll_speed = 270.0f;  // pixels per second, never changed
     float scroll_colors[12];  // four corners, RGB
     float pen_x;
     float pen_y;

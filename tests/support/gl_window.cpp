@@ -8,11 +8,6 @@
 #include "core/demo_state.h"
 #include "core/startup.h"
 
-namespace {
-// demo_state is constant-initialised, so this copy is taken before any test runs.
-const DemoState pristine_state = demo_state;
-}
-
 Rgb Frame::at(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
@@ -51,7 +46,7 @@ GLFWwindow* open_test_window() {
     return window;
 }
 
-void reset_demo_state() { demo_state = pristine_state; }
+void reset_demo_state() { demo_state = DemoState{}; }
 
 Frame read_frame() {
     Frame f;

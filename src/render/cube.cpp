@@ -1,0 +1,47 @@
+#include <GL/gl.h>
+#include <cmath>
+
+#include "core/demo_state.h"
+#include "render/mesh.h"
+
+void draw_cube(const Mesh* mesh) {
+    glTranslatef(mesh->position[0], mesh->position[1], mesh->position[2]);
+    glRotatef(mesh->rotation[0], 1.0f, 0.0f, 0.0f);
+    glRotatef(mesh->rotation[1], 0.0f, 1.0f, 0.0f);
+    glRotatef(mesh->rotation[2], 0.0f, 0.0f, 1.0f);
+    glScalef(mesh->scale[0], mesh->scale[1], mesh->scale[2]);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, mesh->vertices);
+    glNormalPointer(GL_FLOAT, 0, cube_normals);
+    glDrawElements(GL_TRIANGLES, mesh->index_count, GL_UNSIGNED_SHORT, mesh->indices);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+void render_cube() {
+    const float t = demo_state.time_now;
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glPushMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_COLOR_ARRAY);
+    // Light 0 and the material keep OpenGL's defaults; the vertex colours drive both
+    // ambient and diffuse terms, so the cube cycles colour and is still shaded.
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+
+    Mesh* cube = demo_state.cube_mesh;
+    cube->rotation[0] = 90.0f * std::sin(0.75f * t);
+    cube->rotation[1] = 360.0f * std::sin(0.5f * t);
+    cube->rotation[2] = 180.0f * std::cos(0.75f * t);
+    // Neighbouring channels are one radian apart, which spreads the hues over the cube.
+    const float phase = t + 0.0005f;
+    for (int i = 0; i < 72; ++i)
+        demo_state.cube_colors[i] = std::fabs(std::cos(static_cast<float>(i) + phase));
+    glColorPointer(3, GL_FLOAT, 0, demo_state.cube_colors);
+    draw_cube(cube);
+    glPopMatrix();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+}

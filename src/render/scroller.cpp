@@ -1,0 +1,72 @@
+#include "render/scroller.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstring>
+
+#include "core/demo_state.h"
+
+namespace {
+constexpr int zoom = 3;
+constexpr float advance = 30.0f;      // one 10-pixel cell at three times its size
+constexpr float line_height = 48.0f;  // 16 pixels at three times
+constexpr float right_edge = 1024.0f;
+
+void update_colors(float t) {
+    for (int i = 0; i < 4; ++i) {
+        float* c = &demo_state.scroll_colors[i * 3];
+        c[0] = std::fabs(0.4f * std::sin((0.2f * t) * static_cast<float>(i + 1))) + 0.6f;
+        c[1] = std::fabs(0.6f * std::cos((0.4f * t) * static_cast<float>(i + 2))) + 0.4f;
+        c[2] = std::fabs(0.8f * std::cos((0.6f * t) * static_cast<float>(i + 3))) + 0.2f;
+    }
+}
+
+void draw_text() {
+    demo_state.pen_x = 0.0f;
+    demo_state.pen_y = 0.0f;
+    for (const unsigned char* p = demo_state.scroll_text; *p; ++p) {
+        switch (*p) {
+        case '\r':
+            break;
+        case '\n':
+            demo_state.pen_y += line_height;
+            demo_state.pen_x = 0.0f;
+            break;
+        case ' ':
+            demo_state.pen_x += advance;
+            break;
+        default: {
+            // Only glyphs that can touch the frame are drawn: at most 36 a frame.
+            const float gx = demo_state.scroll_x + demo_state.pen_x;
+            if (gx <= right_edge && gx >= -advance)
+                draw_glyph(*p, zoom, gx, demo_state.scroll_y + demo_state.pen_y);
+            demo_state.pen_x += advance;
+        }
+        }
+    }
+}
+}  // namespace
+
+void reset_scroller() {
+    if (!demo_state.scroll_text) return;
+    demo_state.scroll_text_length =
+        static_cast<int>(std::strlen(reinterpret_cast<const char*>(demo_state.scroll_text)));
+    demo_state.scroll_x = right_edge;
+    demo_state.scroll_y = 768.0f * 0.87f;
+}
+
+void draw_scroller() {
+    update_colors(demo_state.time_now);
+    if (!demo_state.scroll_text) return;
+    glPushMatrix();
+    // One colour per glyph corner, in the sprite's vertex order; they multiply the texels.
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, demo_state.scroll_colors);
+    draw_text();
+    // The move follows the drawing: a frame shows where the previous one left the text.
+    demo_state.scroll_x -= demo_state.scroll_speed * demo_state.time_delta;
+    if (demo_state.scroll_x < static_cast<float>(demo_state.scroll_text_length * -30))
+        reset_scroller();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glPopMatrix();
+}

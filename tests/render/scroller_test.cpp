@@ -1,0 +1,188 @@
+// The font's glyph cells and the scroller's walk, move and wrap.
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "bmp_file.h"
+#include "core/assets.h"
+#include "core/demo_state.h"
+#include "gl_window.h"
+#include "render/projection.h"
+#include "render/scroller.h"
+
+namespace {
+const unsigned char* text(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
+
+void start_frame() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    set_ortho_projection(1024, 768);
+}
+
+// The cell of the picture, enlarged zoom times, must appear at (x, y) in white.
+void expect_glyph_at(const Frame& f, const Picture& font, int code, int zoom, int x, int y) {
+    const int left = (code % 32) * 10, top = ((code & 0xff) / 32) * 16;
+    int lit = 0, mismatches = 0;
+    for (int cy = 0; cy < 16 * zoom; ++cy)
+        for (int cx = 0; cx < 10 * zoom; ++cx) {
+            const Rgb want = font.at(left + cx / zoom, top + cy / zoom);
+            lit += want.r > 0;
+            if (!near(f.at(x + cx, y + cy), want, 0)) ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0) << "code " << code;
+    EXPECT_GT(lit, 0) << "code " << code << " has an empty cell";
+}
+
+TEST(Glyphs, EachCodeDrawsItsOwnCell) {
+    open_test_window();
+    reset_demo_state();
+    const Picture font = read_bmp(font_bmp, font_bmp_size);
+    struct Case {
+        int code, zoom, x, y;
+    };
+    // 'A' and 'a' must differ; 321 has the low byte of 'A'.
+    const Case cases[] = {{'A', 3, 100, 100}, {'a', 3, 200, 100}, {'!', 1, 300, 100},
+                          {'~', 2, 400, 100}, {'0', 3, 500, 100}, {321, 3, 600, 100}};
+    start_frame();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (const Case& c : cases)
+        draw_glyph(c.code, c.zoom, static_cast<float>(c.x), static_cast<float>(c.y));
+    const Frame f = read_frame();
+    for (const Case& c : cases) expect_glyph_at(f, font, c.code, c.zoom, c.x, c.y);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 30; ++x) differing += !near(f.at(100 + x, 100 + y), f.at(200 + x, 100 + y), 0);
+    EXPECT_GT(differing, 0);
+}
+
+TEST(Scroller, ColoursAtTimeZeroAndTheirRanges) {
+    reset_demo_state();
+    draw_scroller();  // no text: colours only, no GL needed
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(demo_state.scroll_colors[i * 3 + 0], 0.6f) << i;
+        EXPECT_FLOAT_EQ(demo_state.scroll_colors[i * 3 + 1], 1.0f) << i;
+        EXPECT_FLOAT_EQ(demo_state.scroll_colors[i * 3 + 2], 1.0f) << i;
+    }
+    EXPECT_EQ(demo_state.font_texture, nullptr);
+    for (float t = 0.1f; t < 60.0f; t += 0.77f) {
+        demo_state.time_now = t;
+        draw_scroller();
+        for (int i = 0; i < 4; ++i) {
+            const float* c = &demo_state.scroll_colors[i * 3];
+            EXPECT_TRUE(c[0] >= 0.6f && c[0] <= 1.0f && c[1] >= 0.4f && c[1] <= 1.0f &&
+                        c[2] >= 0.2f && c[2] <= 1.0f)
+                << "t " << t;
+        }
+    }
+}
+
+TEST(Scroller, ResetPutsTheTextAtTheRightEdge) {
+    reset_demo_state();
+    reset_scroller();
+    EXPECT_EQ(demo_state.scroll_x, 0.0f);  // no text: nothing happens
+    demo_state.scroll_text = scroll_message;
+    reset_scroller();
+    EXPECT_EQ(demo_state.scroll_text_length, scroll_message_size);
+    EXPECT_EQ(demo_state.scroll_x, 1024.0f);
+    EXPECT_EQ(demo_state.scroll_y, 668.1600341796875f);
+}
+
+// A glyph wholly outside the frame cannot be seen, but the first one drawn makes the
+// font texture, which can.
+struct Edge {
+    float x;
+    bool drawn;
+};
+class ScrollerEdges : public testing::TestWithParam<Edge> {};
+
+TEST_P(ScrollerEdges, GlyphsAreDrawnFromMinusThirtyToTheRightEdge) {
+    open_test_window();
+    reset_demo_state();
+    demo_state.scroll_text = text("w");
+    demo_state.scroll_x = GetParam().x;
+    draw_scroller();
+    EXPECT_EQ(demo_state.font_texture != nullptr, GetParam().drawn) << GetParam().x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ScrollerEdges,
+                         testing::Values(Edge{1024.0f, true}, Edge{1024.01f, false},
+                                         Edge{-30.0f, true}, Edge{-30.01f, false},
+                                         Edge{500.0f, true}));
+
+TEST(Scroller, MovesBySpeedTimesDeltaAndWrapsPastItsWholeWidth) {
+    open_test_window();
+    reset_demo_state();
+    demo_state.scroll_text = scroll_message;
+    reset_scroller();
+    start_frame();
+    demo_state.time_delta = 0.0f;
+    draw_scroller();
+    EXPECT_EQ(demo_state.scroll_x, 1024.0f);
+    demo_state.time_delta = 0.5f;
+    draw_scroller();
+    EXPECT_FLOAT_EQ(demo_state.scroll_x, 1024.0f - 135.0f);
+    // A long stall moves it just as far as the time says, with no limit.
+    demo_state.time_delta = 20.0f;
+    draw_scroller();
+    EXPECT_FLOAT_EQ(demo_state.scroll_x, 1024.0f - 135.0f - 5400.0f);
+
+    const float width = 30.0f * static_cast<float>(scroll_message_size);
+    demo_state.scroll_x = -width + 1.0f;
+    demo_state.time_delta = 1.0f / 540.0f;  // half a pixel: still on the last glyph
+    draw_scroller();
+    EXPECT_LT(demo_state.scroll_x, -width + 1.0f);
+    EXPECT_GE(demo_state.scroll_x, -width);
+    demo_state.time_delta = 0.01f;
+    draw_scroller();
+    EXPECT_EQ(demo_state.scroll_x, 1024.0f);
+}
+
+TEST(Scroller, EmptyTextRestartsWheneverItDropsBelowZero) {
+    open_test_window();
+    reset_demo_state();
+    demo_state.scroll_text = text("");
+    reset_scroller();
+    demo_state.time_delta = 4.0f;  // 1080 pixels: from 1024 to -56
+    draw_scroller();
+    EXPECT_EQ(demo_state.scroll_x, 1024.0f);
+}
+
+TEST(Scroller, LineFeedStartsALowerLineAndCarriageReturnTakesNoRoom) {
+    open_test_window();
+    reset_demo_state();
+    const Picture font = read_bmp(font_bmp, font_bmp_size);
+    demo_state.scroll_text = text("A\nB\rC D");
+    demo_state.scroll_x = 120.0f;
+    demo_state.scroll_y = 60.0f;
+    start_frame();
+    draw_scroller();  // t = 0: every corner white-cyan (0.6, 1, 1)
+    const Frame f = read_frame();
+    // At t = 0 the corners are (0.6, 1, 1): white texels come out (153, 255, 255).
+    auto lit = [&](int x, int y) { return f.count(x, y, x + 30, y + 48, Rgb{153, 255, 255}, 1); };
+    auto cell_lit = [&](int code) {
+        int n = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 10; ++x) n += font.at((code % 32) * 10 + x, (code / 32) * 16 + y).r > 0;
+        return n * 9;
+    };
+    EXPECT_EQ(lit(120, 60), cell_lit('A'));
+    EXPECT_EQ(lit(120, 108), cell_lit('B'));
+    EXPECT_EQ(lit(150, 108), cell_lit('C'));  // right after B: the return took no room
+    EXPECT_EQ(lit(180, 108), 0);              // the space
+    EXPECT_EQ(lit(210, 108), cell_lit('D'));
+    EXPECT_EQ(demo_state.pen_y, 48.0f);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+}
+
+TEST(ScrollerDeathTest, FontThatCannotBeMadeEndsWithStatusOne) {
+    open_test_window();
+    reset_demo_state();
+    // With no context current no texture name can be made.
+    EXPECT_EXIT(
+        {
+            glfwMakeContextCurrent(nullptr);
+            draw_glyph('A', 3, 0.0f, 0.0f);
+        },
+        testing::ExitedWithCode(1), "");
+}
+}  // namespace
