@@ -1,0 +1,77 @@
+#include "font_sheet.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int first_code = '!';
+constexpr int last_code = '~';
+
+class Lines {
+public:
+    explicit Lines(std::string_view text) : rest_(text) {}
+
+    bool next(std::string_view& line) {
+        if (rest_.empty()) return false;
+        const auto end = rest_.find('\n');
+        line = rest_.substr(0, end);
+        rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
+        ++number_;
+        return true;
+    }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw std::runtime_error("line " + std::to_string(number_) + ": " + what);
+    }
+
+private:
+    std::string_view rest_;
+    int number_ = 0;
+};
+
+void read_glyph(Lines& lines, int code, FontSheet& sheet) {
+    const int left = (code % FontSheet::columns) * FontSheet::cell_width;
+    const int top = (code / FontSheet::columns) * FontSheet::cell_height;
+    bool any_lit = false;
+    for (int y = 0; y < FontSheet::cell_height; ++y) {
+        std::string_view row;
+        if (!lines.next(row)) lines.fail("the file ends inside a glyph");
+        if (row.size() != FontSheet::cell_width ||
+            row.find_first_not_of(".#") != std::string_view::npos)
+            lines.fail("a glyph row is 10 of '.' or '#'");
+        // The dark last column is the only gap between neighbouring characters.
+        if (row.back() == '#') lines.fail("the last column of a glyph stays dark");
+        for (int x = 0; x < FontSheet::cell_width; ++x) {
+            const bool on = row[x] == '#';
+            sheet.lit[(top + y) * FontSheet::width + left + x] = on;
+            any_lit = any_lit || on;
+        }
+    }
+    if (!any_lit) lines.fail("the glyph above is empty");
+}
+
+}  // namespace
+
+FontSheet parse_font_sheet(std::string_view source) {
+    FontSheet sheet;
+    std::array<bool, 128> seen{};
+    Lines lines(source);
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.empty() || line.starts_with(';')) continue;
+        if (line.size() != 6 || !line.starts_with("char "))
+            lines.fail("expected \"char X\" with one character X");
+        const int code = static_cast<unsigned char>(line[5]);
+        if (code < first_code || code > last_code)
+            lines.fail("only characters from '!' to '~' have glyphs");
+        if (seen[code]) lines.fail(std::string("a second glyph for '") + line[5] + "'");
+        seen[code] = true;
+        read_glyph(lines, code, sheet);
+    }
+    for (int code = first_code; code <= last_code; ++code)
+        if (!seen[code])
+            throw std::runtime_error(std::string("no glyph for '") + char(code) + "'");
+    return sheet;
+}
