@@ -4,9 +4,10 @@
 
 struct ModulePlayer;
 
-// A player at order 0, row 0, with the module's default speed and tempo, full volume,
-// repeating without end; none when the replayer refuses the module.
+// A player at order 0, row 0, with the module's default speed and tempo, full volume and
+// the module's own panning, repeating without end; null when the replayer refuses the module.
+// The bytes are copied by the replayer and need not outlive the call.
 ModulePlayer* load_module_player(const unsigned char* bytes, int length, int rate);
 // One stereo frame, left then right. Silence is 0; a full-scale sample at full volume
-// panned hard to one side gives 0.25 on that side.
+// panned hard to one side gives 0.25 on that side, so four channels reach 1.0 together.
 void render_module_frame(ModulePlayer* player, float frame[2]);
