@@ -32,22 +32,32 @@ void set_fixed_gl_state() {
     glFrontFace(GL_CCW);
 }
 
+void read_primary_display() {
+    // Either may be missing on an odd display; the show then stays windowed where the
+    // window system put it.
+    demo_state.primary_monitor = glfwGetPrimaryMonitor();
+    if (demo_state.primary_monitor)
+        demo_state.video_mode = glfwGetVideoMode(demo_state.primary_monitor);
+}
+
+bool create_show_window() {
+    set_window_hints();
+    demo_state.window = glfwCreateWindow(
+        1024, 768, "Vantrel - Tollmere",
+        demo_state.fullscreen ? demo_state.primary_monitor : nullptr, nullptr);
+    if (!demo_state.window) return false;
+    glfwSetKeyCallback(demo_state.window, on_key);
+    glfwMakeContextCurrent(demo_state.window);
+    return true;
+}
+
 namespace {
 void start_up() {
     if (!glfwInit()) std::exit(1);
     glfwSetErrorCallback(on_glfw_error);
-    demo_state.primary_monitor = glfwGetPrimaryMonitor();
-    if (demo_state.primary_monitor)
-        demo_state.video_mode = glfwGetVideoMode(demo_state.primary_monitor);
-    set_window_hints();
-
-    demo_state.window = glfwCreateWindow(
-        1024, 768, "Vantrel - Tollmere",
-        demo_state.fullscreen ? demo_state.primary_monitor : nullptr, nullptr);
+    read_primary_display();
     // A display that cannot give us a window or context is not an error of the show.
-    if (!demo_state.window) std::exit(0);
-    glfwSetKeyCallback(demo_state.window, on_key);
-    glfwMakeContextCurrent(demo_state.window);
+    if (!create_show_window()) std::exit(0);
 
     demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
     if (!demo_state.logo_texture) std::exit(1);

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/install_packages.sh --test
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
+cmake --build build/test -j"$(nproc)"
+ctest --test-dir build/test -j"$(nproc)" --output-on-failure

@@ -1,0 +1,109 @@
+// Keys and the window mode, on a real window of the private Xvfb screen (1920 x 1080).
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "core/demo_state.h"
+#include "core/input.h"
+#include "core/startup.h"
+#include "gl_window.h"
+#include "x_window.h"
+
+namespace {
+struct Centring {
+    int mode_width, mode_height, x, y;
+};
+
+TEST(WindowMode, CentringTruncatesTowardZero) {
+    const Centring cases[] = {
+        {1920, 1080, 448, 156}, {1366, 768, 171, 0},    {1280, 1024, 128, 128},
+        {800, 600, -112, -84},  {1023, 767, 0, 0},      {1365, 1023, 170, 127},
+        {720, 1440, -152, 336}, {1024, 768, 0, 0},
+    };
+    for (const Centring& c : cases) {
+        const WindowPosition p = centred_window_position(c.mode_width, c.mode_height);
+        EXPECT_EQ(p.x, c.x) << c.mode_width << "x" << c.mode_height;
+        EXPECT_EQ(p.y, c.y) << c.mode_width << "x" << c.mode_height;
+    }
+}
+
+void open_show_window() {
+    reset_demo_state();
+    ASSERT_TRUE(glfwInit());
+    glfwSetErrorCallback(on_glfw_error);
+    read_primary_display();
+    ASSERT_NE(demo_state.primary_monitor, nullptr);
+    ASSERT_NE(demo_state.video_mode, nullptr);
+    ASSERT_TRUE(create_show_window());
+    apply_window_mode();
+}
+
+TEST(WindowMode, WindowOpensCentredOnTheScreen) {
+    open_show_window();
+    const ScreenPoint p = x_window_position(demo_state.window);
+    EXPECT_EQ(p.x, 448);
+    EXPECT_EQ(p.y, 156);
+    int width = 0, height = 0;
+    glfwGetWindowSize(demo_state.window, &width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_EQ(glfwGetWindowAttrib(demo_state.window, GLFW_RESIZABLE), GLFW_FALSE);
+}
+
+TEST(Keys, OnlyPressesOfEscapeAndF11DoAnything) {
+    open_show_window();
+    GLFWwindow* w = demo_state.window;
+    struct Event {
+        int key, action, mods;
+    };
+    const Event ignored[] = {
+        {GLFW_KEY_ESCAPE, GLFW_RELEASE, 0}, {GLFW_KEY_ESCAPE, GLFW_REPEAT, 0},
+        {GLFW_KEY_F11, GLFW_RELEASE, 0},    {GLFW_KEY_F11, GLFW_REPEAT, 0},
+        {GLFW_KEY_F1, GLFW_PRESS, 0},       {GLFW_KEY_F10, GLFW_PRESS, 0},
+        {GLFW_KEY_F12, GLFW_PRESS, 0},      {GLFW_KEY_SPACE, GLFW_PRESS, 0},
+        {GLFW_KEY_Q, GLFW_PRESS, GLFW_MOD_CONTROL}, {GLFW_KEY_ENTER, GLFW_PRESS, GLFW_MOD_ALT},
+    };
+    for (const Event& e : ignored) {
+        on_key(w, e.key, 0, e.action, e.mods);
+        EXPECT_FALSE(glfwWindowShouldClose(w)) << e.key << " " << e.action;
+        EXPECT_FALSE(demo_state.fullscreen) << e.key << " " << e.action;
+    }
+    for (int mods : {0, GLFW_MOD_SHIFT, GLFW_MOD_CONTROL, GLFW_MOD_ALT,
+                     GLFW_MOD_SHIFT | GLFW_MOD_CONTROL | GLFW_MOD_ALT}) {
+        glfwSetWindowShouldClose(w, GLFW_FALSE);
+        on_key(w, GLFW_KEY_ESCAPE, 9, GLFW_PRESS, mods);
+        EXPECT_TRUE(glfwWindowShouldClose(w)) << "mods " << mods;
+        EXPECT_FALSE(demo_state.fullscreen);
+    }
+}
+
+TEST(Keys, F11SwitchesToFullScreenAndBackToTheCentre) {
+    open_show_window();
+    GLFWwindow* w = demo_state.window;
+    on_key(w, GLFW_KEY_F11, 95, GLFW_PRESS, GLFW_MOD_SHIFT);
+    EXPECT_TRUE(demo_state.fullscreen);
+    EXPECT_EQ(glfwGetWindowMonitor(w), demo_state.primary_monitor);
+    const ScreenPoint full = x_window_position(demo_state.window);
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.y, 0);
+    on_key(w, GLFW_KEY_F11, 95, GLFW_REPEAT, 0);  // held down: still full screen
+    EXPECT_EQ(glfwGetWindowMonitor(w), demo_state.primary_monitor);
+
+    on_key(w, GLFW_KEY_F11, 95, GLFW_PRESS, 0);
+    EXPECT_FALSE(demo_state.fullscreen);
+    EXPECT_EQ(glfwGetWindowMonitor(w), nullptr);
+    const ScreenPoint back = x_window_position(demo_state.window);
+    EXPECT_EQ(back.x, 448);
+    EXPECT_EQ(back.y, 156);
+}
+
+TEST(Keys, WithoutAKnownDisplayF11DoesNothing) {
+    open_show_window();
+    demo_state.video_mode = nullptr;
+    on_key(demo_state.window, GLFW_KEY_F11, 95, GLFW_PRESS, 0);
+    EXPECT_FALSE(demo_state.fullscreen);
+    EXPECT_EQ(glfwGetWindowMonitor(demo_state.window), nullptr);
+    const ScreenPoint p = x_window_position(demo_state.window);
+    EXPECT_EQ(p.x, 448);
+    EXPECT_EQ(p.y, 156);
+}
+}  // namespace

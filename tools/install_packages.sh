@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the show needs, and with --test those its tests need too.
+# Only what is missing is installed; nothing is fetched when everything is there.
+set -euo pipefail
+
+build_packages=(
+    g++ cmake make pkgconf
+    libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+    libpulse-dev libxmp-dev libstb-dev
+)
+# Xvfb, Mesa's software OpenGL, a PulseAudio daemon, the X clients and the second
+# module player the tests look through.
+test_packages=(
+    libgtest-dev
+    xvfb xauth x11-utils x11-apps xdotool imagemagick
+    pulseaudio pulseaudio-utils
+    openmpt123 openbox wmctrl
+    binutils
+)
+
+packages=("${build_packages[@]}")
+if [ "${1:-}" = "--test" ]; then
+    packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}); run as root or install sudo." >&2; exit 1; }
+    as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
