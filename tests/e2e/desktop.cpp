@@ -1,0 +1,118 @@
+#include "desktop.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+std::string capture(const std::string& command) {
+    std::string out;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string env_prefix(const Desktop& d) {
+    std::string s = "env";
+    s += d.display.empty() ? " -u DISPLAY" : " DISPLAY=" + d.display;
+    s += " PULSE_SERVER=" + (d.pulse_server.empty() ? "unix:" + d.dir + "/nobody.socket" : d.pulse_server);
+    return s + " ";
+}
+}  // namespace
+
+Desktop start_desktop(const std::string& options) {
+    char pattern[] = "/tmp/demo-e2e-XXXXXX";
+    Desktop d;
+    d.dir = mkdtemp(pattern);
+    std::system((std::string(RIG_SESSION) + " up " + d.dir + " " + options).c_str());
+    std::ifstream env(d.dir + "/env");
+    std::string line;
+    while (std::getline(env, line)) {
+        if (line.rfind("DISPLAY=", 0) == 0) d.display = line.substr(8);
+        if (line.rfind("PULSE_SERVER=", 0) == 0) d.pulse_server = line.substr(13);
+    }
+    return d;
+}
+
+void stop_desktop(const Desktop& d) {
+    std::system((std::string(RIG_SESSION) + " down " + d.dir).c_str());
+    std::system(("rm -rf " + d.dir).c_str());
+}
+
+ShowProcess launch_show(const Desktop& d) {
+    ShowProcess show;
+    show.output = d.dir + "/show.out";
+    const std::string command = env_prefix(d) + DEMO_BINARY;
+    show.pid = fork();
+    if (show.pid == 0) {
+        std::freopen(show.output.c_str(), "w", stdout);
+        dup2(fileno(stdout), 2);
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return show;
+}
+
+int wait_for_exit(const ShowProcess& show, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(show.pid, &status, WNOHANG) == show.pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(show.pid, SIGKILL);
+    waitpid(show.pid, &status, 0);
+    return -1;
+}
+
+std::string output_of(const ShowProcess& show) {
+    std::ifstream f(show.output);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string run_on(const Desktop& d, const std::string& command) {
+    return capture(env_prefix(d) + "sh -c '" + command + "' 2>/dev/null");
+}
+
+std::string find_show_window(const Desktop& d, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string id = run_on(d, "xdotool search --onlyvisible --name \"^Vantrel - Tollmere$\"");
+        if (!id.empty()) return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+Screenshot::Pixel Screenshot::at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+Screenshot take_screenshot(const Desktop& d) {
+    Screenshot shot;
+    const std::string ppm = run_on(d, "xwd -root -silent | convert xwd:- -depth 8 ppm:-");
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> shot.width >> shot.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return {};
+    shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    return shot;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The real `demo` binary on a private desktop of its own, looked at with real X clients.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct Desktop {
+    std::string dir;
+    std::string display;       // ":N", empty without an X server
+    std::string pulse_server;  // empty without a sound server
+};
+
+// Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse").
+Desktop start_desktop(const std::string& options = "");
+void stop_desktop(const Desktop& desktop);
+
+struct ShowProcess {
+    pid_t pid = -1;
+    std::string output;  // file receiving everything the show writes to stdout and stderr
+};
+
+// Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
+// DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
+ShowProcess launch_show(const Desktop& desktop);
+// The exit status, or -1 when the show is still running after `seconds` (it is then killed).
+int wait_for_exit(const ShowProcess& show, double seconds);
+std::string output_of(const ShowProcess& show);
+
+// A shell command run against the desktop's display; its standard output.
+std::string run_on(const Desktop& desktop, const std::string& command);
+// The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.
+std::string find_show_window(const Desktop& desktop, double seconds = 15.0);
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;  // top row first
+    struct Pixel {
+        int r, g, b;
+    };
+    Pixel at(int x, int y) const;
+};
+Screenshot take_screenshot(const Desktop& desktop);
