@@ -107,9 +107,16 @@ Screenshot take_screenshot(const Desktop& d) {
     Screenshot shot;
     const std::string ppm = run_on(d, "xwd -root -silent | convert xwd:- -depth 8 ppm:-");
     std::istringstream in(ppm);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> shot.width >> shot.height >> maxval;
+    // Header fields, past the comments convert puts between them.
+    auto field = [&in]() {
+        std::string token;
+        while (in >> token && token[0] == '#') std::getline(in, token);
+        return token;
+    };
+    const std::string magic = field();
+    shot.width = std::atoi(field().c_str());
+    shot.height = std::atoi(field().c_str());
+    const int maxval = std::atoi(field().c_str());
     in.get();
     if (magic != "P6" || maxval != 255) return {};
     shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
