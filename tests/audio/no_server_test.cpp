@@ -1,0 +1,69 @@
+// Without a sound server the show starts, stays silent and says nothing.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "audio/audio_output.h"
+#include "sound_server.h"
+#include "test_modules.h"
+
+namespace {
+
+int thread_count() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Everything the process writes to stdout and stderr while `run` runs.
+template <typename Run>
+std::string output_of(Run run) {
+    char path[] = "/tmp/audio-output-XXXXXX";
+    const int file = mkstemp(path);
+    const int saved_out = dup(1), saved_err = dup(2);
+    dup2(file, 1);
+    dup2(file, 2);
+    run();
+    fflush(stdout);
+    fflush(stderr);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    std::string text;
+    char buffer[256];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(file);
+    unlink(path);
+    return text;
+}
+
+TEST(NoSoundServer, StartUpCompletesSilentlyAndResumeDoesNothing) {
+    use_absent_sound_server();
+    const ModuleBytes module = noise_module();
+    const int threads = thread_count();
+
+    const std::string said = output_of([&] {
+        start_audio_output();
+        create_module_player_from(module.data(), static_cast<int>(module.size()));
+        resume_audio();
+    });
+
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(audio_output.running, 0);
+    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(audio_output.stream, nullptr);
+    EXPECT_EQ(audio_output.mainloop, nullptr);
+    EXPECT_NE(audio_output.player, nullptr);
+    EXPECT_EQ(audio_output.gain, 1.0f);
+    EXPECT_FALSE(audio_is_playing());
+    EXPECT_FALSE(audio_output.resume_requested.load());
+}
+
+}  // namespace
