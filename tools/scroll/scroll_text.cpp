@@ -41,12 +41,14 @@ std::vector<std::string> split_parts(std::string_view source) {
 }
 
 void check_part(std::size_t index, const std::string& part) {
+    for (unsigned char c : part)
+        if (charset.find(char(c)) == std::string_view::npos)
+            fail(index, "uses character code " + std::to_string(c) + " ('" +
+                            (c > ' ' && c < 127 ? std::string(1, char(c)) : "?") +
+                            "'), which the text may not contain");
     if (part.size() != part_lengths[index])
         fail(index, "is " + std::to_string(part.size()) + " characters long, must be " +
                         std::to_string(part_lengths[index]));
-    for (char c : part)
-        if (charset.find(c) == std::string_view::npos)
-            fail(index, std::string("uses '") + c + "', which the text may not contain");
     if (part.front() == ' ' || part.back() == ' ')
         fail(index, "starts or ends with a space");
     if (const auto at = part.find("  "); at != std::string::npos)
