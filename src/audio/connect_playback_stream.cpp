@@ -72,9 +72,11 @@ bool connect_playback_stream() {
     pa_context_connect(audio_output.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
     if (open_stream()) return true;
 
-    // A stream that never became ready is abandoned, not released: nothing uses it again,
-    // and an absent stream is what tells the rest of the show that there is no sound.
+    // Given back, as nothing uses them again; an absent stream is what tells the rest of
+    // the show that there is no sound.
+    if (audio_output.stream) pa_stream_unref(audio_output.stream);
     pa_context_disconnect(audio_output.context);
+    pa_context_unref(audio_output.context);
     pa_mainloop_free(audio_output.mainloop);
     audio_output.stream = nullptr;
     audio_output.context = nullptr;

@@ -111,7 +111,7 @@ class RefusedModule : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedModule, EndsTheProcessWithStatusOneAndSaysNothing) {
     const ModuleBytes module = GetParam().make();
-    EXPECT_EQ(load_module_player(module.data(), static_cast<int>(module.size()), 48000), nullptr);
+    EXPECT_EQ(load_player(module), nullptr);
     // The death-test child's stderr must stay empty.
     EXPECT_EXIT(create_module_player_from(module.data(), static_cast<int>(module.size())),
                 testing::ExitedWithCode(1), "^$");

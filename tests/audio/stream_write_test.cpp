@@ -71,9 +71,9 @@ class Request : public StreamWrite, public testing::WithParamInterface<RequestCa
 TEST_P(Request, WritesAndConsumesExactlyTheWholeFramesAsked) {
     const RequestCase& c = GetParam();
     if (c.uncorked) uncork();
-    ModulePlayer* player = load_module_player(module.data(), static_cast<int>(module.size()), 48000);
+    const OwnedPlayer player = load_player(module);
     ASSERT_NE(player, nullptr);
-    if (c.player_installed) audio_output.player = player;
+    if (c.player_installed) audio_output.player = player.get();
     audio_output.gain = 2.0f;
 
     const std::size_t writable = pa_stream_writable_size(audio_output.stream);
@@ -81,7 +81,7 @@ TEST_P(Request, WritesAndConsumesExactlyTheWholeFramesAsked) {
     on_stream_write(c.null_stream ? nullptr : audio_output.stream, c.nbytes, nullptr);
 
     EXPECT_EQ(writable - pa_stream_writable_size(audio_output.stream), 8u * c.frames);
-    EXPECT_EQ(frames_consumed(player, 20001), c.frames);
+    EXPECT_EQ(frames_consumed(player.get(), 20001), c.frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Request, testing::ValuesIn(kRequests),

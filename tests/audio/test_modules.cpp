@@ -1,8 +1,11 @@
 #include "test_modules.h"
 
+#include <cstdlib>
+
 #include <xm_writer.h>
 
 #include "audio/module_player.h"
+#include "audio/module_player_state.h"
 
 namespace {
 
@@ -65,12 +68,21 @@ ModuleBytes restart_module() {
     return write_xm(module);
 }
 
+void PlayerRelease::operator()(ModulePlayer* player) const {
+    xmp_free_context(player->context);
+    std::free(player);
+}
+
+OwnedPlayer load_player(const ModuleBytes& module) {
+    return OwnedPlayer(load_module_player(module.data(), static_cast<int>(module.size()), 48000));
+}
+
 std::vector<float> render_offline(const std::uint8_t* module, int length, int frames, int skip) {
     std::vector<float> samples(2 * static_cast<std::size_t>(frames));
-    ModulePlayer* player = load_module_player(module, length, 48000);
+    const OwnedPlayer player(load_module_player(module, length, 48000));
     if (!player) return {};
     float frame[2];
-    for (int i = 0; i < skip; ++i) render_module_frame(player, frame);
-    for (int i = 0; i < frames; ++i) render_module_frame(player, &samples[2 * i]);
+    for (int i = 0; i < skip; ++i) render_module_frame(player.get(), frame);
+    for (int i = 0; i < frames; ++i) render_module_frame(player.get(), &samples[2 * i]);
     return samples;
 }

@@ -2,7 +2,10 @@
 // Small modules made for the tests with xm_writer, and offline renders of any module.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct ModulePlayer;
 
 using ModuleBytes = std::vector<std::uint8_t>;
 
@@ -17,6 +20,13 @@ ModuleBytes restart_module();
 constexpr float restart_levels[3] = {-0.25f, 0.125f, -0.0625f};  // before the gain
 // 4 rows of 3 ticks; a tick lasts 2.5 s / bpm, 960 frames at 125 bpm.
 constexpr int restart_pattern_frames = 4 * 3 * 960;
+
+// The show never lets a player go; tests make many, and give each back.
+struct PlayerRelease {
+    void operator()(ModulePlayer* player) const;
+};
+using OwnedPlayer = std::unique_ptr<ModulePlayer, PlayerRelease>;
+OwnedPlayer load_player(const ModuleBytes& module);
 
 // `frames` interleaved stereo frames from a fresh player over the module, at 48000 Hz,
 // after skipping the first `skip` frames.
