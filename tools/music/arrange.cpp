@@ -41,11 +41,10 @@ Token split(const std::string& text) {
         const std::size_t next = text.find_first_of("@!", at + 1);
         const std::string part = text.substr(at + 1, next == std::string::npos ? next : next - at - 1);
         if (text[at] == '@') {
-            const int v = part.empty() || part.size() > 2 ? -1 : std::stoi(part);
-            if (v < 0 || v > 64 || part.find_first_not_of("0123456789") != std::string::npos) {
-                throw std::runtime_error("a volume is @0 to @64");
-            }
-            t.volume = v;
+            const bool digits = !part.empty() && part.size() <= 2 &&
+                                part.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(part) > 64) throw std::runtime_error("a volume is @0 to @64");
+            t.volume = std::stoi(part);
         } else {
             if (part.size() != 3) throw std::runtime_error("an effect is !EPP");
             t.effect = Effect{true, effect_number(part[0]),
