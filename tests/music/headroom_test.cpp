@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "audio/module_player.h"
+#include "audio/module_player_state.h"
 #include "core/assets.h"
 #include "music_facts.h"
 #include "xm_writer.h"
@@ -35,6 +37,9 @@ Peaks play(const unsigned char* bytes, int size, double seconds) {
         peaks.left = std::max(peaks.left, std::abs(frame[0]));
         peaks.right = std::max(peaks.right, std::abs(frame[1]));
     }
+    // The show keeps its one player for good; a test gives back each it makes.
+    xmp_free_context(player->context);
+    std::free(player);
     return peaks;
 }
 
