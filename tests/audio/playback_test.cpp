@@ -70,6 +70,8 @@ int fewest_mismatches(const std::vector<float>& played, const std::vector<float>
 TEST_F(Playback, StreamIsTheShowsOwnAndCorkedUntilResumed) {
     start_audio_output();
     ASSERT_EQ(audio_output.running, 1);
+    // Without a player there is nothing to play: the stream must stay corked.
+    resume_audio();
     create_module_player();
     EXPECT_EQ(audio_output.gain, 2.0f);
 
