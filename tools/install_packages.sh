@@ -23,10 +23,18 @@ if [ "${1:-}" = "--test" ]; then
     packages+=("${test_packages[@]}")
 fi
 
+# Asked by architecture (the machine's own, or "all"): with a foreign architecture added,
+# as the AArch64 build does, a bare name may stand for several packages.
+arch=$(dpkg --print-architecture)
+installed() {
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$1:$arch" 2>/dev/null) ||
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$1:all" 2>/dev/null) || true
+    [ "$status" = "installed" ]
+}
 missing=()
 for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "installed" ] || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
