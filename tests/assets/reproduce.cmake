@@ -1,8 +1,9 @@
-# cmake -DGENERATOR=exe -DOUTPUT=file -DEXPECTED=file -P reproduce.cmake
+# cmake -DGENERATOR=exe -DOUTPUT=file -DEXPECTED=file [-DEMULATOR=exe] -P reproduce.cmake
 # Runs an asset generator into a scratch file and fails unless it matches the committed
 # asset byte for byte. The scratch file is removed first, so a stale one cannot pass.
+# A cross-built generator runs through EMULATOR (CMAKE_CROSSCOMPILING_EMULATOR).
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${GENERATOR} failed: ${status}")
 endif()
