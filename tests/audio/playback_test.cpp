@@ -78,9 +78,9 @@ TEST_F(Playback, StreamIsTheShowsOwnAndCorkedUntilResumed) {
     const std::vector<SinkInput> inputs = list_sink_inputs();
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].name, "Playback");
-    EXPECT_EQ(inputs[0].spec.format, PA_SAMPLE_FLOAT32LE);
-    EXPECT_EQ(inputs[0].spec.channels, 2);
-    EXPECT_EQ(inputs[0].spec.rate, 48000u);
+    EXPECT_EQ(inputs[0].sample_format.format, PA_SAMPLE_FLOAT32LE);
+    EXPECT_EQ(inputs[0].sample_format.channels, 2);
+    EXPECT_EQ(inputs[0].sample_format.rate, 48000u);
     EXPECT_TRUE(inputs[0].corked);
 
     resume_audio();

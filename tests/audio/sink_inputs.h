@@ -8,7 +8,7 @@
 
 struct SinkInput {
     std::string name;
-    pa_sample_spec spec;
+    pa_sample_spec sample_format;
     bool corked;
 };
 
