@@ -7,7 +7,7 @@ namespace {
 // Server defaults for the target length and the request size, no pre-buffering so that
 // only corking starts and stops playback. maxlength is left to the server as well: a
 // maximum of one byte would clamp the buffer to a single frame and underrun constantly.
-constexpr pa_buffer_attr kBufferAttr = {
+constexpr pa_buffer_attr buffer_attributes = {
     .maxlength = UINT32_MAX,
     .tlength = UINT32_MAX,
     .prebuf = 0,
@@ -15,14 +15,14 @@ constexpr pa_buffer_attr kBufferAttr = {
     .fragsize = 0,
 };
 
-constexpr pa_sample_spec kSampleSpec = {
+constexpr pa_sample_spec sample_format = {
     .format = PA_SAMPLE_FLOAT32LE,
     .rate = 48000,
     .channels = 2,
 };
 
 // Corked until the first frame, so music and pictures start together.
-constexpr auto kStreamFlags = static_cast<pa_stream_flags_t>(
+constexpr auto stream_flags = static_cast<pa_stream_flags_t>(
     PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
     PA_STREAM_ADJUST_LATENCY);
 
@@ -47,10 +47,10 @@ bool stream_ready() {
 
 bool open_stream() {
     if (!context_ready()) return false;
-    audio_output.stream = pa_stream_new(audio_output.context, "Playback", &kSampleSpec, nullptr);
+    audio_output.stream = pa_stream_new(audio_output.context, "Playback", &sample_format, nullptr);
     if (!audio_output.stream) return false;
     pa_stream_set_write_callback(audio_output.stream, on_stream_write, nullptr);
-    if (pa_stream_connect_playback(audio_output.stream, nullptr, &kBufferAttr, kStreamFlags,
+    if (pa_stream_connect_playback(audio_output.stream, nullptr, &buffer_attributes, stream_flags,
                                    nullptr, nullptr) < 0)
         return false;
     return stream_ready();

@@ -5,11 +5,11 @@
 #include "core/assets.h"
 
 namespace {
-constexpr int kOutputRate = 48000;  // the stream's rate: the server does no resampling
+constexpr int output_rate = 48000;  // the stream's rate: the server does no resampling
 }
 
 void create_module_player_from(const unsigned char* module, int length) {
-    ModulePlayer* const player = load_module_player(module, length, kOutputRate);
+    ModulePlayer* const player = load_module_player(module, length, output_rate);
     if (!player) std::exit(1);
     audio_output.player = player;
     // The replayer mixes a channel at a quarter of full scale; 2.0 brings the music to the

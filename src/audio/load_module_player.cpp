@@ -7,12 +7,12 @@ namespace {
 
 // libxmp's stereo separation defaults to 70 %, which pulls hard-panned channels towards
 // the middle; the module's panning is meant as written.
-constexpr int kStereoMix = 100;
+constexpr int stereo_mix = 100;
 // At amplification 0 libxmp mixes a full-scale channel at a quarter of its 16-bit range,
 // so the four channels of our music sum to full scale at most and its mix never clips.
 // The default, 1, would give half range per channel and clip as soon as two peaks meet.
-constexpr int kAmplification = 0;
-constexpr int kFullVolume = 100;
+constexpr int amplification = 0;
+constexpr int full_volume = 100;
 
 }  // namespace
 
@@ -26,9 +26,9 @@ ModulePlayer* load_module_player(const unsigned char* bytes, int length, int rat
         xmp_free_context(context);
         return nullptr;
     }
-    xmp_set_player(context, XMP_PLAYER_MIX, kStereoMix);
-    xmp_set_player(context, XMP_PLAYER_AMP, kAmplification);
-    xmp_set_player(context, XMP_PLAYER_VOLUME, kFullVolume);
+    xmp_set_player(context, XMP_PLAYER_MIX, stereo_mix);
+    xmp_set_player(context, XMP_PLAYER_AMP, amplification);
+    xmp_set_player(context, XMP_PLAYER_VOLUME, full_volume);
 
     auto* player = static_cast<ModulePlayer*>(std::malloc(sizeof(ModulePlayer)));
     if (!player) {

@@ -3,8 +3,8 @@
 
 namespace {
 
-// 1/32768 maps libxmp's quarter-range channel (32767 → 8191) onto 0.25 of float full scale.
-constexpr float kSampleScale = 1.0f / 32768.0f;
+// 1/32768 maps libxmp's quarter-range channel (8192 for a full-scale square) onto 0.25.
+constexpr float sample_scale = 1.0f / 32768.0f;
 
 // libxmp renders a tick at a time; the frames are read from its buffer in place.
 // It never reports the end of the song: after the last order it goes on at the restart
@@ -30,6 +30,6 @@ void render_module_frame(ModulePlayer* player, float frame[2]) {
         return;
     }
     const std::int16_t* sample = player->tick + 2 * player->next_frame++;
-    frame[0] = sample[0] * kSampleScale;
-    frame[1] = sample[1] * kSampleScale;
+    frame[0] = sample[0] * sample_scale;
+    frame[1] = sample[1] * sample_scale;
 }

@@ -4,7 +4,7 @@
 #include "audio/module_player.h"
 
 namespace {
-constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+constexpr std::size_t frame_bytes = 2 * sizeof(float);
 }
 
 void on_stream_write(pa_stream* s, std::size_t nbytes, void* /*userdata*/) {
@@ -18,12 +18,12 @@ void on_stream_write(pa_stream* s, std::size_t nbytes, void* /*userdata*/) {
     // Frames are rendered straight into PulseAudio's own buffer and handed over one buffer
     // at a time: a write per frame costs more than the music itself, in here and in the
     // server. A remainder smaller than a frame is never requested and is not written.
-    std::size_t frames_left = nbytes / kFrameBytes;
+    std::size_t frames_left = nbytes / frame_bytes;
     while (frames_left > 0) {
         void* buffer = nullptr;
-        std::size_t bytes = frames_left * kFrameBytes;
+        std::size_t bytes = frames_left * frame_bytes;
         if (pa_stream_begin_write(s, &buffer, &bytes) < 0 || !buffer) return;
-        const std::size_t frames = std::min(bytes / kFrameBytes, frames_left);
+        const std::size_t frames = std::min(bytes / frame_bytes, frames_left);
         if (frames == 0) {
             pa_stream_cancel_write(s);
             return;
@@ -36,7 +36,7 @@ void on_stream_write(pa_stream* s, std::size_t nbytes, void* /*userdata*/) {
                 frame[1] *= gain;
             }
         }
-        pa_stream_write(s, buffer, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        pa_stream_write(s, buffer, frames * frame_bytes, nullptr, 0, PA_SEEK_RELATIVE);
         frames_left -= frames;
     }
 }
