@@ -1,32 +1,11 @@
 #include "logo_art.h"
 
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
+#include "text_lines.h"
+
 namespace {
-
-class Lines {
-public:
-    explicit Lines(std::string_view text) : rest_(text) {}
-
-    bool next(std::string_view& line) {
-        if (rest_.empty()) return false;
-        const auto end = rest_.find('\n');
-        line = rest_.substr(0, end);
-        rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-        ++number_;
-        return true;
-    }
-
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error("line " + std::to_string(number_) + ": " + what);
-    }
-
-private:
-    std::string_view rest_;
-    int number_ = 0;
-};
 
 struct Placement {
     int x = 0;

@@ -3,11 +3,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text_lines.h"
+
 namespace {
 
 // A comment is a word starting with '#', so a sharp inside a pitch (G#2) is not one.
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line);
+std::vector<std::string> words_of(std::string_view line) {
+    std::istringstream in{std::string(line)};
     std::vector<std::string> words;
     for (std::string w; in >> w && w[0] != '#';) words.push_back(w);
     return words;
@@ -124,16 +126,14 @@ struct Reader {
 
 Score parse_score(const std::string& text) {
     Reader reader;
-    std::istringstream in(text);
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
+    Lines lines(text);
+    for (std::string_view line; lines.next(line);) {
         const std::vector<std::string> words = words_of(line);
         if (words.empty()) continue;
         try {
             reader.statement(words);
         } catch (const std::exception& e) {
-            throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
+            lines.fail(e.what());
         }
     }
     return reader.score;
