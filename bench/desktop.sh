@@ -1,0 +1,74 @@
+# Sourced by bench/run.sh and bench/soak.sh: programs run on a private desktop made by
+# tests/rig/session.sh, and the ways of ending them and waiting for them.
+
+bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rig_session=$bench_root/tests/rig/session.sh
+
+# desktop_up DIR [session.sh options...]: starts the desktop and exports its DISPLAY and
+# PULSE_SERVER into this shell, so every program started afterwards runs on it.
+desktop_up() {
+    local dir=$1
+    shift
+    "$rig_session" up "$dir" "$@" >/dev/null
+    set -a
+    # shellcheck disable=SC1091
+    . "$dir/env"
+    set +a
+}
+
+desktop_down() { "$rig_session" down "$1" >/dev/null 2>&1 || true; }
+
+# wait_for_file FILE SECONDS: true once FILE exists, false when the time runs out first.
+wait_for_file() {
+    local file=$1 deadline=$((SECONDS + $2))
+    while [ ! -e "$file" ]; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# window_of TITLE: the X id of the mapped window with exactly that title, waiting up to 15 s.
+window_of() {
+    local id deadline=$((SECONDS + 15))
+    while [ $SECONDS -lt $deadline ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# press_escape TITLE: the key the show and the bare window both close on.
+press_escape() {
+    local id
+    id=$(window_of "$1") || return 1
+    xdotool key --window "$id" Escape
+}
+
+# await_exit PID SECONDS: waits for a background job of this shell and leaves its exit status
+# in exit_status; a job still running after SECONDS is killed and counted as 124. (Not meant
+# for $(...): a subshell cannot wait for its parent's jobs.)
+await_exit() {
+    local pid=$1 deadline=$((SECONDS + $2))
+    exit_status=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ $SECONDS -ge $deadline ]; then
+            kill -9 "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            exit_status=124
+            return
+        fi
+        sleep 0.1
+    done
+    wait "$pid" || exit_status=$?
+}
+
+# median: the median of the numbers on standard input, one a line.
+median() {
+    sort -g | awk '{ v[NR] = $1 } END {
+        if (NR == 0) exit 1
+        if (NR % 2) print v[(NR + 1) / 2]; else printf "%.17g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# figure NAME FILE: the value of NAME in a probe's report.
+figure() { awk -v name="$1" '$1 == name { print $2; found = 1 } END { exit !found }' "$2"; }

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Every benchmark of the show, each against its baseline measured in the same run: the show
+# and a bare GLFW window (bench/show/bare_window.cpp) take turns on one private desktop,
+# several rounds, and each figure comes from the medians. Ends with one "name: value" line
+# per figure.
+#
+#   bench/run.sh
+#
+# ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
+# change how long it measures; PROBE_START (4) and PROBE_SECONDS (3) place the steady
+# stretch of each run, in seconds from its first frame (the curtain is over after pi).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/desktop.sh
+. "$here/desktop.sh"
+
+rounds=${ROUNDS:-5}
+startup_rounds=${STARTUP_ROUNDS:-9}
+alloc_rounds=${ALLOC_ROUNDS:-3}
+audio_rounds=${AUDIO_ROUNDS:-3}
+audio_seconds=${AUDIO_SECONDS:-10}
+export PROBE_START=${PROBE_START:-4} PROBE_SECONDS=${PROBE_SECONDS:-3}
+
+build=$bench_root/build/bench
+probes=$build/bench/show
+show=$build/demo
+bare=$probes/bare_window
+declare -A title=([$show]="Vantrel - Tollmere" [$bare]="Bare window")
+declare -A label=([$show]=show [$bare]=bare)
+
+echo "Building the Release show and the benchmarks in $build"
+"$here/build.sh" "$build"
+
+work=$(mktemp -d /tmp/demo-bench.XXXXXX)
+trap 'desktop_down "$work/desktop"; rm -rf "$work"' EXIT
+desktop_up "$work/desktop"
+
+fail() {
+    echo "bench: $*" >&2
+    exit 1
+}
+
+# probe_run PROBE PROGRAM REPORT [VAR=VALUE...]: one run of PROGRAM under the probe, closed
+# with Escape once the probe has written REPORT; anything but exit status 0 fails the run.
+probe_run() {
+    local probe=$1 program=$2 report=$3
+    shift 3
+    rm -f "$report"
+    env "$@" PROBE_OUT="$report" LD_PRELOAD="$probes/$probe.so" "$program" \
+        2>>"${probe_stderr:-$work/stderr}" &
+    local pid=$!
+    wait_for_file "$report" $((PROBE_START + PROBE_SECONDS + 60)) ||
+        fail "${label[$program]}: $probe wrote no report"
+    if [ -n "${smaps_copy:-}" ]; then cp "/proc/$pid/smaps" "$smaps_copy"; fi
+    press_escape "${title[$program]}" || fail "${label[$program]}: no window to close"
+    await_exit "$pid" 30
+    [ "$exit_status" = 0 ] || fail "${label[$program]} exited with status $exit_status"
+}
+
+# in_turn N COMMAND: COMMAND show and COMMAND bare, N times, the order swapped every round
+# so that neither always runs first.
+in_turn() {
+    local n=$1 i
+    shift
+    for ((i = 1; i <= n; i++)); do
+        if ((i % 2)); then "$@" "$show" "$i"; "$@" "$bare" "$i"; else "$@" "$bare" "$i"; "$@" "$show" "$i"; fi
+    done
+}
+
+frame_round() {
+    local program=$1 i=$2 report=$work/frame
+    local name=${label[$program]}
+    smaps_copy=$work/$name.smaps probe_run frame_cpu_probe "$program" "$report"
+    figure cpu_ns_per_frame "$report" >>"$work/$name.cpu"
+    figure peak_rss_kib "$report" >>"$work/$name.rss"
+    figure own_threads_cpu_percent "$report" >>"$work/$name.own"
+    awk -v i="$i" -v name="$name" '{ v[$1] = $2 } END {
+        printf "  round %d %s: %.3f ms CPU a frame, %.0f frames/s, peak RSS %d KiB\n", i, name,
+            v["cpu_ns_per_frame"] / 1e6, 1e9 / v["wall_ns_per_frame"], v["peak_rss_kib"] }' "$report"
+}
+
+startup_round() {
+    local program=$1 i=$2 report=$work/startup
+    rm -f "$report"
+    PROBE_OUT=$report LD_PRELOAD=$probes/first_swap_probe.so "$probes/exec_stamp" "$program" \
+        2>>"$work/stderr" || fail "${label[$program]} did not reach its first frame"
+    figure startup_ns "$report" >>"$work/${label[$program]}.startup"
+    awk -v i="$i" -v name="${label[$program]}" \
+        '{ printf "  round %d %s: %.1f ms\n", i, name, $2 / 1e6 }' "$report"
+}
+
+alloc_round() {
+    local program=$1 i=$2 report=$work/alloc
+    probe_run alloc_probe "$program" "$report"
+    local name=${label[$program]}
+    figure main_thread_allocations_per_frame "$report" >>"$work/$name.alloc_main"
+    figure other_thread_allocations_per_frame "$report" >>"$work/$name.alloc_other"
+    awk '{ v[$1] = $2 } END {
+        print (v["main_thread_allocations"] + v["other_thread_allocations"]) / v["frames"] }' \
+        "$report" >>"$work/$name.alloc"
+}
+
+echo "CPU a frame and peak resident memory, steady ${PROBE_SECONDS} s from ${PROBE_START} s:"
+in_turn "$rounds" frame_round
+echo "  where the show's resident memory exceeds the bare window's (last round):"
+"$here/rss_difference.sh" "$work/show.smaps" "$work/bare.smaps" | sed 's/^/    /'
+echo "Start-up, exec to first swap:"
+in_turn "$startup_rounds" startup_round
+echo "Heap allocations in the steady stretch:"
+in_turn "$alloc_rounds" alloc_round
+
+# Where the show's frames allocate: the first caller of malloc outside the C and C++
+# runtimes, and the show's function that led there.
+probe_stderr=$work/trace probe_run alloc_probe "$show" "$work/alloc" ALLOC_PROBE_TRACE=300
+"$here/alloc_callers.sh" "$show" <"$work/trace" >"$work/callers"
+desktop_down "$work/desktop"
+
+m() { median <"$work/$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
+frame_cost_ratio=$(ratio "$(m show.cpu)" "$(m bare.cpu)")
+rss_ratio=$(ratio "$(m show.rss)" "$(m bare.rss)")
+startup_ratio=$(ratio "$(m show.startup)" "$(m bare.startup)")
+allocations_per_frame=$(awk -v a="$(m show.alloc)" -v b="$(m bare.alloc)" 'BEGIN { printf "%.2f\n", a - b }')
+for name in show bare; do
+    printf '  %s: %.2f a frame on the main thread, %.3f on other threads\n' "$name" \
+        "$(m $name.alloc_main)" "$(m $name.alloc_other)"
+done
+echo "  callers of the show's allocations ($(wc -l <"$work/callers") sampled in the steady stretch):"
+sort "$work/callers" | uniq -c | sort -rn | sed 's/^/    /'
+
+echo "Sound: the show's audio thread and the server (bench/audio), ${audio_seconds} s a client:"
+for ((i = 1; i <= audio_rounds; i++)); do
+    "$build/bench/audio/audio_stream_bench" "$audio_seconds" >"$work/audio" ||
+        fail "the sound benchmark failed"
+    awk -F': ' '{ v[$1] = $2 } END {
+        printf "%.6g %.6g\n", 100 * (v["show_client_cpu_per_s"] + v["show_server_cpu_per_s"]),
+            100 * (v["floor_client_cpu_per_s"] + v["floor_server_cpu_per_s"]) }' "$work/audio" |
+        tee -a "$work/audio_rounds" |
+        awk -v i="$i" '{ printf "  round %d: show %.3f %%, floor %.3f %% of one core\n", i, $1, $2 }'
+done
+audio_cpu_percent=$(cut -d' ' -f1 "$work/audio_rounds" | median | awk '{ printf "%.3f\n", $1 }')
+printf '  in the show itself: its audio thread alone %.3f %% of one core\n' "$(m show.own)"
+
+echo "Size of the stripped show:"
+strip -o "$work/demo.stripped" "$show"
+binary_bytes=$(stat -c %s "$work/demo.stripped")
+"$here/size_report.sh" "$show" "$work/demo.stripped" "$build/proposed" | sed 's/^/  /'
+
+cat <<FIGURES
+CPU a frame: show $(m show.cpu | awk '{ printf "%.3f", $1 / 1e6 }') ms, bare $(m bare.cpu | awk '{ printf "%.3f", $1 / 1e6 }') ms
+Peak RSS: show $(m show.rss) KiB, bare $(m bare.rss) KiB
+Start-up: show $(m show.startup | awk '{ printf "%.1f", $1 / 1e6 }') ms, bare $(m bare.startup | awk '{ printf "%.1f", $1 / 1e6 }') ms
+Allocations a frame, all threads: show $(m show.alloc), bare $(m bare.alloc)
+frame_cost_ratio: $frame_cost_ratio
+allocations_per_frame: $allocations_per_frame
+startup_ratio: $startup_ratio
+audio_cpu_percent: $audio_cpu_percent
+rss_ratio: $rss_ratio
+binary_bytes: $binary_bytes
+FIGURES
