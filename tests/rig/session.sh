@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# A private desktop for the tests: an Xvfb screen and a PulseAudio daemon on a null sink,
-# each on a socket of its own, so tests never touch (or depend on) the user's session.
+# A private desktop for the tests: an Xvfb screen and a sound server (PulseAudio, or
+# PipeWire with its pulse server) on a null sink, each on a socket of its own, so tests
+# never touch (or depend on) the user's session.
 #
-#   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse]
-#       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line
+#   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire] [--wm]
+#       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line;
+#       --pipewire serves the same null sink through PipeWire's pulse server instead,
+#       --wm runs openbox on the screen
+#   session.sh stop-sound DIR
+#       stops the sound server alone, as a crash would, leaving the screen running
 #   session.sh down DIR
 #       stops everything started for DIR
 #   session.sh run DIR -- COMMAND...
 #       runs COMMAND with DIR/env exported
 set -euo pipefail
 
-cmd=${1:?usage: session.sh up|down|run DIR ...}
-dir=${2:?usage: session.sh up|down|run DIR ...}
+cmd=${1:?usage: session.sh up|stop-sound|down|run DIR ...}
+dir=${2:?usage: session.sh up|stop-sound|down|run DIR ...}
 shift 2
 
 start_x() {
@@ -34,7 +39,7 @@ start_pulse() {
     chmod 700 "$dir/pulse-runtime"
     HOME="$dir/pulse-home" XDG_RUNTIME_DIR="$dir/pulse-runtime" \
         pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        --log-target=stderr \
+        --log-target=stderr --log-level=debug \
         --load="module-null-sink sink_name=show_sink rate=48000 channels=2" \
         --load="module-native-protocol-unix socket=$dir/pulse.socket auth-anonymous=1" \
         </dev/null >"$dir/pulse.log" 2>&1 &
@@ -47,30 +52,128 @@ start_pulse() {
     echo "PULSE_SERVER=unix:$dir/pulse.socket" >> "$dir/env"
 }
 
+# A daemon is ready for clients once its socket exists.
+wait_for_socket() {
+    local socket=$1 name=$2 log=$3
+    for _ in $(seq 1 200); do
+        [ -S "$socket" ] && return 0
+        sleep 0.05
+    done
+    echo "$name did not start" >&2
+    cat "$log" >&2
+    exit 1
+}
+
+start_pipewire() {
+    local config="$dir/pw-config" runtime="$dir/pw-runtime"
+    mkdir -p "$config/pipewire/pipewire.conf.d" "$dir/pw-home" "$runtime"
+    chmod 700 "$runtime"
+    # The same sink as the PulseAudio rig: named show_sink, float stereo at 48000 Hz.
+    cat > "$config/pipewire/pipewire.conf.d/show-sink.conf" <<'CONF'
+context.properties = {
+    default.clock.rate          = 48000
+    default.clock.allowed-rates = [ 48000 ]
+}
+context.objects = [
+    { factory = adapter
+        args = {
+            factory.name     = support.null-audio-sink
+            node.name        = show_sink
+            node.description = "Show sink"
+            media.class      = Audio/Sink
+            audio.rate       = 48000
+            audio.channels   = 2
+            audio.position   = [ FL FR ]
+            monitor.channel-volumes = true
+        }
+    }
+]
+CONF
+    # Everything the daemons look for lives under DIR: configuration, state, runtime
+    # sockets and a session bus of their own for wireplumber.
+    local -a env=(env -u PULSE_SERVER -u DISPLAY HOME="$dir/pw-home"
+        XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$dir/pw-home/state"
+        XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime")
+    local bus
+    bus=$("${env[@]}" dbus-daemon --session --fork --nopidfile --print-address=1 \
+        --print-pid=3 3>"$dir/dbus.pid" </dev/null)
+    env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+    "${env[@]}" pipewire </dev/null >"$dir/pipewire.log" 2>&1 &
+    echo $! > "$dir/pipewire.pid"
+    wait_for_socket "$runtime/pipewire-0" PipeWire "$dir/pipewire.log"
+    "${env[@]}" wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
+    echo $! > "$dir/wireplumber.pid"
+    # At info level the pulse server logs every underflow it reports to a stream.
+    "${env[@]}" PIPEWIRE_DEBUG=3 pipewire-pulse </dev/null >"$dir/pulse.log" 2>&1 &
+    echo $! > "$dir/pulse.pid"
+    wait_for_socket "$runtime/pulse/native" pipewire-pulse "$dir/pulse.log"
+    echo "PULSE_SERVER=unix:$runtime/pulse/native" >> "$dir/env"
+    wait_for_default_sink "unix:$runtime/pulse/native"
+}
+
+# wireplumber makes show_sink the default a moment after the daemons are up; a stream
+# connected before that would find no sink to play on.
+wait_for_default_sink() {
+    for _ in $(seq 1 200); do
+        [ "$(PULSE_SERVER=$1 pactl get-default-sink 2>/dev/null)" = show_sink ] && return 0
+        sleep 0.05
+    done
+    echo "show_sink did not become the default sink" >&2
+    cat "$dir/wireplumber.log" >&2
+    exit 1
+}
+
+start_wm() {
+    DISPLAY=$1 openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
+    echo $! > "$dir/openbox.pid"
+    # Managing starts when openbox has claimed the screen's WM selection.
+    for _ in $(seq 1 200); do
+        DISPLAY=$1 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    echo "openbox did not start" >&2
+    cat "$dir/openbox.log" >&2
+    exit 1
+}
+
+# Gone, or ended and waiting for whoever adopted it to reap it, which can take a while.
+ended() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
+stop_pidfile() {
+    local pidfile=$1 signal=${2:-TERM} pid
+    [ -e "$pidfile" ] || return 0
+    pid=$(cat "$pidfile")
+    kill -"$signal" "$pid" 2>/dev/null || true
+    for _ in $(seq 1 40); do
+        ended "$pid" && break
+        sleep 0.05
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$pidfile"
+}
+
 stop_all() {
-    local pidfile pid
+    local pidfile
     for pidfile in "$dir"/*.pid; do
-        [ -e "$pidfile" ] || continue
-        pid=$(cat "$pidfile")
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 40); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        rm -f "$pidfile"
+        stop_pidfile "$pidfile"
     done
 }
 
 case $cmd in
 up)
-    size=1920x1080 extra="" want_x=1 want_pulse=1
+    size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio want_wm=0
     while [ $# -gt 0 ]; do
         case $1 in
         --size) size=$2; shift ;;
         --no-glx) extra="-extension GLX" ;;
         --no-x) want_x=0 ;;
         --no-pulse) want_pulse=0 ;;
+        --pipewire) sound=pipewire ;;
+        --wm) want_wm=1 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
         esac
         shift
@@ -78,8 +181,18 @@ up)
     mkdir -p "$dir"
     stop_all
     : > "$dir/env"
-    [ $want_x = 1 ] && start_x "$size" "$extra"
-    [ $want_pulse = 1 ] && start_pulse
+    if [ $want_x = 1 ]; then
+        start_x "$size" "$extra"
+        if [ $want_wm = 1 ]; then start_wm ":$(tr -d '\n' < "$dir/display")"; fi
+    fi
+    if [ $want_pulse = 1 ]; then
+        if [ $sound = pipewire ]; then start_pipewire; else start_pulse; fi
+    fi
+    ;;
+stop-sound)
+    # The process that serves the pulse protocol, whichever daemon that is, given no
+    # chance to say goodbye to its clients.
+    stop_pidfile "$dir/pulse.pid" KILL
     ;;
 down)
     stop_all
@@ -93,7 +206,7 @@ run)
     exec "$@"
     ;;
 *)
-    echo "usage: session.sh up|down|run DIR ..." >&2
+    echo "usage: session.sh up|stop-sound|down|run DIR ..." >&2
     exit 2
     ;;
 esac
