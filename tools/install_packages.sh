@@ -8,12 +8,14 @@ build_packages=(
     libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libpulse-dev libxmp-dev libstb-dev
 )
-# Xvfb, Mesa's software OpenGL, a PulseAudio daemon, the X clients and the second
-# module player the tests look through.
+# Xvfb, Mesa's software OpenGL, a PulseAudio daemon, PipeWire with its pulse server and
+# session manager on a bus of their own, the X clients and the second module player the
+# tests look through.
 test_packages=(
     libgtest-dev
     xvfb xauth x11-utils x11-apps xdotool imagemagick
     pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
     binutils
 )
