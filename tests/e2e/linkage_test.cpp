@@ -1,0 +1,94 @@
+// What the show is made of once built and once running: the libraries it names, those
+// it ends up with in memory, and the threads and processes it starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <regex>
+#include <set>
+
+#include "keyboard.h"
+#include "linked_libraries.h"
+#include "pause.h"
+#include "show_process.h"
+#include "show_run.h"
+
+namespace {
+// Under an emulator the process is the emulator's, and ldd cannot run the binary.
+bool runs_natively() { return std::string(DEMO_BINARY) == DEMO_FILE; }
+
+TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
+    const std::vector<std::string> needed = needed_libraries(DEMO_FILE);
+    // GLFW, OpenGL through GLVND's libOpenGL and libGLX or the classic libGL, GLU,
+    // libpulse, libxmp, and the C, C++ and maths runtimes with threads.
+    const std::regex allowed(
+        "lib(glfw\\.so\\.3|OpenGL\\.so\\.0|GLX\\.so\\.0|GL\\.so\\.1|GLU\\.so\\.1|pulse\\.so\\.0|"
+        "xmp\\.so\\.4|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|gcc_s\\.so\\.1|pthread\\.so\\.0)");
+    for (const std::string& library : needed)
+        EXPECT_TRUE(std::regex_match(library, allowed)) << library << " is not one of the show's";
+    const auto names = [&needed](const std::string& library) {
+        return std::find(needed.begin(), needed.end(), library) != needed.end();
+    };
+    EXPECT_TRUE(names("libglfw.so.3"));
+    EXPECT_TRUE(names("libOpenGL.so.0") || names("libGL.so.1"));
+    EXPECT_TRUE(names("libGLU.so.1"));
+    EXPECT_TRUE(names("libpulse.so.0"));
+    EXPECT_TRUE(names("libxmp.so.4"));
+    EXPECT_TRUE(names("libc.so.6"));
+}
+
+// Libraries that are loaded at run time on purpose, not linked: GLFW's X extension
+// libraries and its GLX loader, GLVND's vendor library and Mesa's drivers.
+bool loaded_by_design(const std::string& path) {
+    static const std::regex plugin(".*/(libX[^/]*|libxcb[^/]*|libGL\\.so[^/]*|libGLX_[^/]*|dri/[^/]*|libgallium[^/]*)");
+    return std::regex_match(path, plugin);
+}
+
+std::multiset<std::string> thread_names(pid_t pid) {
+    std::multiset<std::string> names;
+    for (const ShowThread& t : threads_of(pid)) names.insert(t.name);
+    return names;
+}
+
+TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
+    if (!runs_natively()) GTEST_SKIP() << "the show runs inside an emulator";
+    // Both shows are looked at in the main scene, when everything they draw has been
+    // drawn once and the music plays.
+    std::multiset<std::string> silent_threads;
+    {
+        ShowRun silent("--no-pulse");
+        ASSERT_FALSE(silent.window().empty());
+        pause_for(4.0);
+        silent_threads = thread_names(silent.show().pid);
+        EXPECT_TRUE(children_of(silent.show().pid).empty());
+    }
+    ShowRun run;
+    ASSERT_FALSE(run.window().empty());
+    pause_for(4.0);
+    const pid_t pid = run.show().pid;
+    const std::set<std::string> mapped = mapped_shared_objects(pid);
+    const std::multiset<std::string> threads = thread_names(pid);
+    EXPECT_TRUE(children_of(pid).empty());
+
+    std::set<std::string> expected = load_closure(DEMO_FILE);
+    for (const std::string& library : mapped) {
+        if (expected.count(library) || !loaded_by_design(library)) continue;
+        expected.insert(library);
+        expected.merge(load_closure(library));
+    }
+    for (const std::string& library : mapped)
+        EXPECT_TRUE(expected.count(library)) << library << " is neither linked nor the GL driver's";
+
+    // Everything the silent show had, and one thread more: the audio thread.
+    std::multiset<std::string> added;
+    std::set_difference(threads.begin(), threads.end(), silent_threads.begin(), silent_threads.end(),
+                        std::inserter(added, added.end()));
+    EXPECT_TRUE(std::includes(threads.begin(), threads.end(), silent_threads.begin(), silent_threads.end()));
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(threads.size(), silent_threads.size() + 1);
+
+    focus_window(run.desktop(), run.window());
+    press_keys(run.desktop(), "Escape");
+    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
+}
+}  // namespace

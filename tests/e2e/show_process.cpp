@@ -1,0 +1,70 @@
+#include "show_process.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string read_all(const fs::path& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Fields of /proc/.../stat after the command name, which may itself hold spaces and
+// parentheses: field 3 (state) is the first one returned.
+std::vector<std::string> stat_fields_after_name(const std::string& stat) {
+    std::vector<std::string> fields;
+    const std::size_t end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos) return fields;
+    std::istringstream in(stat.substr(end_of_name + 1));
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+}  // namespace
+
+std::vector<ShowThread> threads_of(pid_t pid) {
+    std::vector<ShowThread> threads;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        ShowThread t;
+        t.tid = std::stoi(entry.path().filename().string());
+        t.name = read_all(entry.path() / "comm");
+        if (!t.name.empty() && t.name.back() == '\n') t.name.pop_back();
+        const auto fields = stat_fields_after_name(read_all(entry.path() / "stat"));
+        // utime and stime are fields 14 and 15.
+        if (fields.size() > 12) t.cpu_ticks = std::stol(fields[11]) + std::stol(fields[12]);
+        threads.push_back(t);
+    }
+    return threads;
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto fields = stat_fields_after_name(read_all(entry.path() / "stat"));
+        if (fields.size() > 1 && std::stoi(fields[1]) == pid) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+std::set<std::string> mapped_shared_objects(pid_t pid) {
+    std::set<std::string> objects;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t path = line.find('/');
+        if (path == std::string::npos) continue;
+        const std::string file = line.substr(path);
+        if (file.find(".so") == std::string::npos) continue;
+        std::error_code error;
+        const fs::path canonical = fs::canonical(file, error);
+        objects.insert(error ? file : canonical.string());
+    }
+    return objects;
+}

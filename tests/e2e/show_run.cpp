@@ -1,0 +1,46 @@
+#include "show_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace {
+// A show that wait_for_exit has already reaped is gone: its pid may be anyone's now.
+void end_if_running(const ShowProcess& show) {
+    if (show.pid <= 0) return;
+    int status = 0;
+    if (waitpid(show.pid, &status, WNOHANG) != 0) return;
+    kill(show.pid, SIGKILL);
+    waitpid(show.pid, &status, 0);
+}
+}  // namespace
+
+ShowRun::ShowRun(const std::string& desktop_options, bool launch_now)
+    : desktop_(start_desktop(desktop_options)) {
+    if (launch_now) launch();
+}
+
+ShowRun::~ShowRun() {
+    end_if_running(show_);
+    stop_desktop(desktop_);
+}
+
+const std::string& ShowRun::window() {
+    if (!window_looked_for_) window_ = find_show_window(desktop_);
+    window_looked_for_ = true;
+    return window_;
+}
+
+bool ShowRun::running() const {
+    // WNOWAIT leaves an ended show to wait_for_exit, which still wants its status.
+    siginfo_t info{};
+    return show_.pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(show_.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+void ShowRun::launch() {
+    end_if_running(show_);
+    show_ = launch_show(desktop_);
+    window_.clear();
+    window_looked_for_ = false;
+}

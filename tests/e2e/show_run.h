@@ -1,0 +1,30 @@
+#pragma once
+// One show on one private desktop, given back whatever way the test ends: a failed
+// assertion must not leave an Xvfb, a sound server or the show itself behind.
+
+#include <string>
+
+#include "desktop.h"
+
+class ShowRun {
+public:
+    // Starts a desktop with session.sh options and, unless told to wait, the show on it.
+    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true);
+    ~ShowRun();
+    ShowRun(const ShowRun&) = delete;
+    ShowRun& operator=(const ShowRun&) = delete;
+
+    const Desktop& desktop() const { return desktop_; }
+    const ShowProcess& show() const { return show_; }
+    // The show's window once it is mapped; empty when none appeared.
+    const std::string& window();
+    // Starts the show, ending one that still runs.
+    void launch();
+    bool running() const;
+
+private:
+    Desktop desktop_;
+    ShowProcess show_;
+    std::string window_;
+    bool window_looked_for_ = false;
+};
