@@ -22,6 +22,8 @@ shift 2
 start_x() {
     local size=$1 extra=$2
     # -displayfd picks a free display number and tells us which once the server listens.
+    # The file of an earlier run must not be taken for the answer before Xvfb empties it.
+    rm -f "$dir/display"
     # shellcheck disable=SC2086
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset $extra \
         </dev/null >"$dir/xvfb.log" 2>&1 3>"$dir/display" &
