@@ -48,8 +48,8 @@ begin ctest
 # window appears and expects the curtain bars in it, but emulated, llvmpipe's first frame
 # comes 0.7-1 s after the window (up to 3 s on two busy cores; natively 0.02 s). Its other
 # checks pass emulated; the end-to-end run below sees the window, the purple main scene
-# and the exit status on Escape.
-emulation_bound='^e2e\.Show\.OpensCentredRunsTheCurtainToThePurpleSceneAndEndsOnEscape$'
+# and the exit status on Escape. (Its name before and after the e2e suite's rewrite.)
+emulation_bound='^e2e\.Show\.(OpensCentredRunsTheCurtainToThePurpleSceneAndEndsOnEscape|RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape)$'
 echo "left out under emulation: $emulation_bound"
 # session.sh up waits for a non-empty display file, and may take a stale one from the last
 # run before Xvfb's redirect has emptied it; start each run without one.
@@ -57,8 +57,17 @@ rm -f "$build/rig/shared/display"
 # Emulated code is translated on its first run, so a test's first frame can take a few
 # milliseconds longer than the timer tolerances some tests allow (seen once in twenty
 # runs on 15 busy cores); a test fails only if it fails twice.
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure -E "$emulation_bound" \
-    --repeat until-pass:2
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --repeat until-pass:2 \
+    -E '^e2e\.'
+end
+
+begin ctest-e2e
+# The end-to-end cases one at a time: each starts the emulated show and gives it a second
+# or so for start-up, a key or a frame, which emulated it only gets on an otherwise idle
+# machine (side by side on 15 cores, five of twenty failed; one at a time on two cores,
+# none but the one left out).
+ctest --test-dir "$build" -j1 --output-on-failure --repeat until-pass:2 \
+    -R '^e2e\.' -E "$emulation_bound"
 end
 
 begin e2e
