@@ -9,7 +9,7 @@
 
 #include "keyboard.h"
 #include "linked_libraries.h"
-#include "pause.h"
+#include "scene.h"
 #include "show_process.h"
 #include "show_run.h"
 
@@ -53,18 +53,18 @@ std::multiset<std::string> thread_names(pid_t pid) {
 TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
     if (!runs_natively()) GTEST_SKIP() << "the show runs inside an emulator";
     // Both shows are looked at in the main scene, when everything they draw has been
-    // drawn once and the music plays.
+    // drawn once and the music plays. The screen is the rig's 1920 x 1080 one.
     std::multiset<std::string> silent_threads;
     {
         ShowRun silent("--no-pulse");
         ASSERT_FALSE(silent.window().empty());
-        pause_for(4.0);
+        ASSERT_TRUE(wait_for_main_scene(silent.desktop(), 448, 156));
         silent_threads = thread_names(silent.show().pid);
         EXPECT_TRUE(children_of(silent.show().pid).empty());
     }
     ShowRun run;
     ASSERT_FALSE(run.window().empty());
-    pause_for(4.0);
+    ASSERT_TRUE(wait_for_main_scene(run.desktop(), 448, 156));
     const pid_t pid = run.show().pid;
     const std::set<std::string> mapped = mapped_shared_objects(pid);
     const std::multiset<std::string> threads = thread_names(pid);

@@ -1,6 +1,8 @@
 #include "scene.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 bool near(Screenshot::Pixel p, Screenshot::Pixel q, int tolerance) {
     return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
@@ -21,4 +23,16 @@ int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, 
         for (int x = area.x; x < area.x + area.width; ++x)
             n += !near(a.at(left + x, top + y), b.at(left + x, top + y), 0);
     return n;
+}
+
+bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const Screenshot shot = take_screenshot(desktop);
+        if (shot.width >= left + 1024 && shot.height >= top + 768 &&
+            near(shot.at(left + 5, top + 5), kPurple) && near(shot.at(left + 1018, top + 760), kPurple))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }

@@ -22,3 +22,7 @@ bool near(Screenshot::Pixel p, Screenshot::Pixel q, int tolerance = 3);
 int pixels_unlike(const Screenshot& shot, int left, int top, Area area, Screenshot::Pixel colour);
 // Pixels of `area` that differ between two screenshots of the same desktop.
 int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, Area area);
+
+// Waits until the curtain has opened on the main scene: purple in the corners, which the
+// bars cover until the last moments of the curtain. False after `seconds`.
+bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds = 20.0);

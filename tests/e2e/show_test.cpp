@@ -27,10 +27,8 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
     EXPECT_TRUE(near(early.at(left + 20, top + 384), {0, 0, 0}, 0));
 
     // After the curtain: the purple background, with the logo, the cube and the text on it.
-    pause_for(4.5);
+    ASSERT_TRUE(wait_for_main_scene(desktop, left, top));
     const Screenshot late = take_screenshot(desktop);
-    EXPECT_TRUE(near(late.at(left + 5, top + 5), kPurple));
-    EXPECT_TRUE(near(late.at(left + 1018, top + 760), kPurple));
     EXPECT_GT(pixels_unlike(late, left, top, kLogoArea, kPurple), 604 * 127 / 10);
     EXPECT_EQ(pixels_unlike(late, left, top, kCubeArea, kPurple), 164 * 168);
     EXPECT_GT(pixels_unlike(late, left, top, kTextBand, kPurple), 1000);

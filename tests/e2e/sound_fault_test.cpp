@@ -51,7 +51,7 @@ void expect_escape_ends_with_zero(ShowRun& run) {
 TEST(SoundFault, WithoutASoundServerTheShowRunsSilentlyAndEndsWithZero) {
     ShowRun run("--no-pulse");
     ASSERT_FALSE(run.window().empty());
-    pause_for(4.0);  // past the curtain
+    ASSERT_TRUE(wait_for_main_scene(run.desktop(), kLeft, kTop));
     expect_moving_main_scene(run.desktop());
     expect_escape_ends_with_zero(run);
 }
@@ -63,7 +63,7 @@ TEST_P(ServerDies, MidShowThePicturesGoOnNoThreadSpinsAndEscapeEndsWithZero) {
     ASSERT_FALSE(run.window().empty());
     use_sound_server_of(run.desktop());
     ASSERT_TRUE(wait_until_playing(10.0));
-    pause_for(3.5);  // into the main scene, with the music well under way
+    ASSERT_TRUE(wait_for_main_scene(run.desktop(), kLeft, kTop));
     kill_sound_server(run.desktop());
     pause_for(0.5);  // for the show to notice
 
