@@ -17,13 +17,15 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), {left, top, 1024, 768}),
               (Geometry{left, top, 1024, 768}));
 
-    // Early on the bars close over black: blue-to-purple at the top, black in the middle.
+    // Early on the bars close over black: blue-to-purple at the top and, in the same
+    // colour, at the bottom, black in the middle.
     pause_for(0.6);
     const Screenshot early = take_screenshot(desktop);
     ASSERT_EQ(early.width, 1920);
     const auto bar = early.at(left + 512, top + 2);
     EXPECT_GT(bar.b, 100);
     EXPECT_EQ(bar.g, 0);
+    EXPECT_TRUE(near(early.at(left + 512, top + 765), bar, 0));
     EXPECT_TRUE(near(early.at(left + 20, top + 384), {0, 0, 0}, 0));
 
     // After the curtain: the purple background, with the logo, the cube and the text on it.
