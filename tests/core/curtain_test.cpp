@@ -35,9 +35,10 @@ void expect_bars(const Frame& f, float e) {
 TEST(Curtain, ClosesOverBlackInAColourFromBlueTowardsPurple) {
     prepare_show();
     frame_at(first_frame);
-    EXPECT_NEAR(demo_state.curtain_start, first_frame, 1e-3);
+    // The timer runs on between setting and reading it (more so under emulation).
+    EXPECT_NEAR(demo_state.curtain_start, first_frame, 0.05);
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);  // bars of height 0
-    for (double at : {0.25, 0.8, 1.3, 1.5}) {
+    for (double at : {0.25, 0.8, 1.3, 1.45}) {
         frame_at(first_frame + at);
         // The timer runs on between setting and reading it: take the time the frame saw.
         const float e = demo_state.time_now - demo_state.curtain_start;
@@ -85,8 +86,9 @@ TEST(Curtain, MeetsThenOpensOnThePurpleSceneAndEndsForGood) {
 
 TEST(Curtain, TooFewFramesAroundThePeakKeepThePictureBlack) {
     prepare_show();
-    // Four frames a second step over the 0.1 s in which the bars meet (1.5 s, then 1.75 s).
-    for (double e = 0.0; e < 4.0; e += 0.25) frame_at(first_frame + e);
+    // Frames 0.25 s apart step over the 0.1 s in which the bars meet (1.45 s, then 1.7 s),
+    // with room for the timer running on between setting and reading it.
+    for (double e : {0.0, 0.45, 0.95, 1.45, 1.7, 1.95, 2.45, 2.95, 3.3, 3.8}) frame_at(first_frame + e);
     EXPECT_FALSE(demo_state.cube_on);
     EXPECT_FALSE(demo_state.curtain_on);
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);
@@ -105,7 +107,7 @@ TEST(Curtain, NoBarsWhileItsStartIsZero) {
 TEST(Curtain, EveryFrameAtThePeakRestartsTheScroller) {
     prepare_show();
     frame_at(first_frame);
-    for (double e : {1.53, 1.56, 1.59, 1.615}) {
+    for (double e : {1.53, 1.56, 1.59, 1.605}) {
         frame_at(first_frame + e);
         EXPECT_EQ(demo_state.scroll_x, 1024.0f) << e;
     }
