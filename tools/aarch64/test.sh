@@ -51,9 +51,6 @@ begin ctest
 # and the exit status on Escape. (Its name before and after the e2e suite's rewrite.)
 emulation_bound='^e2e\.Show\.(OpensCentredRunsTheCurtainToThePurpleSceneAndEndsOnEscape|RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape)$'
 echo "left out under emulation: $emulation_bound"
-# session.sh up waits for a non-empty display file, and may take a stale one from the last
-# run before Xvfb's redirect has emptied it; start each run without one.
-rm -f "$build/rig/shared/display"
 # Emulated code is translated on its first run, so a test's first frame can take a few
 # milliseconds longer than the timer tolerances some tests allow (seen once in twenty
 # runs on 15 busy cores); a test fails only if it fails twice.
@@ -128,7 +125,7 @@ near_purple() { # r,g,b within 3 of the background's 77,0,77
 # One run of the show on a fresh desktop. Returns 0 with the show at its main scene, or 2
 # when the curtain ended over black without it; anything else fails the script at once.
 attempt() {
-    # A fresh directory, so no stale display file from an earlier run (as above).
+    # A fresh directory for each run, with nothing left from the last.
     "$session" down "$rig" >/dev/null 2>&1 || true
     rm -rf "$rig"
     "$session" up "$rig" --size 1920x1080 || fail "the desktop did not start"
