@@ -62,7 +62,8 @@ begin ctest-e2e
 # The end-to-end cases one at a time: each starts the emulated show and gives it a second
 # or so for start-up, a key or a frame, which emulated it only gets on an otherwise idle
 # machine (side by side on 15 cores, five of twenty failed; one at a time on two cores,
-# none but the one left out).
+# none but the one left out). The retry is for the cases that wait for the main scene: on
+# two busy cores no frame may land on the curtain's peak (see the end-to-end run below).
 ctest --test-dir "$build" -j1 --output-on-failure --repeat until-pass:2 \
     -R '^e2e\.' -E "$emulation_bound"
 end
