@@ -7,3 +7,6 @@ tools/install_packages.sh --test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
+
+# The same suite built for AArch64 and run under user-mode emulation.
+tools/aarch64/test.sh

@@ -3,9 +3,12 @@
 # Only what is missing is installed; nothing is fetched when everything is there.
 set -euo pipefail
 
+# GLFW opens the X extension libraries at run time (full screen needs XRandR), and no
+# package depends on them.
 build_packages=(
     g++ cmake make pkgconf
     libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+    libxrandr2 libxinerama1 libxcursor1 libxi6
     libpulse-dev libxmp-dev libstb-dev
 )
 # Xvfb, Mesa's software OpenGL, a PulseAudio daemon, PipeWire with its pulse server and
