@@ -120,6 +120,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
 frame_cost_ratio=$(ratio "$(m show.cpu)" "$(m bare.cpu)")
 rss_ratio=$(ratio "$(m show.rss)" "$(m bare.rss)")
 startup_ratio=$(ratio "$(m show.startup)" "$(m bare.startup)")
+# What the show's frames allocate beyond a bare window's clear, swap and poll on the same
+# driver: Xlib's replies for the swap are there for any window, the rest is the show's doing
+# (its own code's, or the libraries' it calls, as the callers below tell apart).
 allocations_per_frame=$(awk -v a="$(m show.alloc)" -v b="$(m bare.alloc)" 'BEGIN { printf "%.2f\n", a - b }')
 for name in show bare; do
     printf '  %s: %.2f a frame on the main thread, %.3f on other threads\n' "$name" \
@@ -128,6 +131,8 @@ done
 echo "  callers of the show's allocations ($(wc -l <"$work/callers") sampled in the steady stretch):"
 sort "$work/callers" | uniq -c | sort -rn | sed 's/^/    /'
 
+# The sound benchmark plays the show's own start-up, thread and write callback against a
+# floor client, on a server of its own; its figures are CPU per second of playback.
 echo "Sound: the show's audio thread and the server (bench/audio), ${audio_seconds} s a client:"
 for ((i = 1; i <= audio_rounds; i++)); do
     "$build/bench/audio/audio_stream_bench" "$audio_seconds" >"$work/audio" ||
