@@ -37,6 +37,7 @@ std::atomic<bool> counting{false};
 std::atomic<long> main_allocations{0};
 std::atomic<long> other_allocations{0};
 std::atomic<long> traces_left{0};
+std::atomic<bool> tracing{false};
 pthread_t main_thread;
 SteadyWindow window;
 
@@ -44,15 +45,20 @@ void count() {
     if (!counting.load(std::memory_order_relaxed)) return;
     const bool on_main = pthread_equal(pthread_self(), main_thread);
     (on_main ? main_allocations : other_allocations).fetch_add(1, std::memory_order_relaxed);
-    if (traces_left.load(std::memory_order_relaxed) > 0 && traces_left.fetch_sub(1) > 0) {
+    // One stack at a time, or two threads' lines interleave; a busy tracer skips this one.
+    if (traces_left.load(std::memory_order_relaxed) > 0 && !tracing.exchange(true)) {
+        if (traces_left.fetch_sub(1) <= 0) {
+            tracing = false;
+            return;
+        }
         void* frames[24];
         const int depth = backtrace(frames, 24);
         const char* header = on_main ? "-- allocation on the main thread\n"
                                      : "-- allocation on another thread\n";
         int length = 0;
         while (header[length]) ++length;
-        if (write(2, header, length) < 0) return;
-        backtrace_symbols_fd(frames, depth, 2);
+        if (write(2, header, length) == length) backtrace_symbols_fd(frames, depth, 2);
+        tracing = false;
     }
 }
 
