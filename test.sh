@@ -8,5 +8,9 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
+# The same build and tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# 20 s of the show with sound.
+tools/sanitize/test.sh
+
 # The same suite built for AArch64 and run under user-mode emulation.
 tools/aarch64/test.sh

@@ -23,7 +23,12 @@ TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
     // libpulse, libxmp, and the C, C++ and maths runtimes with threads.
     const std::regex allowed(
         "lib(glfw\\.so\\.3|OpenGL\\.so\\.0|GLX\\.so\\.0|GL\\.so\\.1|GLU\\.so\\.1|pulse\\.so\\.0|"
-        "xmp\\.so\\.4|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|gcc_s\\.so\\.1|pthread\\.so\\.0)");
+        "xmp\\.so\\.4|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|gcc_s\\.so\\.1|pthread\\.so\\.0"
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build (tools/sanitize/test.sh) links the sanitizers' runtimes too.
+        "|asan\\.so\\.[0-9]+|ubsan\\.so\\.[0-9]+"
+#endif
+        ")");
     for (const std::string& library : needed)
         EXPECT_TRUE(std::regex_match(library, allowed)) << library << " is not one of the show's";
     const auto names = [&needed](const std::string& library) {

@@ -1,5 +1,7 @@
 #include "scene.h"
 
+#include <cstdio>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -34,5 +36,22 @@ bool wait_for_main_scene(const Desktop& desktop, int left, int top, double secon
             return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+bool wait_for_frames(const Desktop& desktop, const std::string& window, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        // One pixel of the window's own contents, wherever the window is.
+        const std::string pixel = run_on(desktop, "xwd -id " + window +
+                                                      " -silent | convert xwd:- -crop 1x1+512+1"
+                                                      " -depth 8 txt:-");
+        int r = 0, g = 0, b = 0;
+        const auto open = pixel.find("0,0: (");
+        if (open != std::string::npos && std::sscanf(pixel.c_str() + open, "0,0: (%d,%d,%d", &r, &g, &b) == 3 &&
+            b > 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -26,3 +26,8 @@ int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, 
 // Waits until the curtain has opened on the main scene: purple in the corners, which the
 // bars cover until the last moments of the curtain. False after `seconds`.
 bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds = 20.0);
+
+// Waits until the show's frame loop is drawing: the top row of the window turns from the
+// black of a window not yet drawn to the curtain's blue (or, later, the purple
+// background). Keys are read only by the loop, so tests that press one wait for this.
+bool wait_for_frames(const Desktop& desktop, const std::string& window, double seconds = 20.0);

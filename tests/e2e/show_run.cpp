@@ -1,5 +1,7 @@
 #include "show_run.h"
 
+#include "scene.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -25,7 +27,12 @@ ShowRun::~ShowRun() {
 }
 
 const std::string& ShowRun::window() {
-    if (!window_looked_for_) window_ = find_show_window(desktop_);
+    if (!window_looked_for_) {
+        window_ = find_show_window(desktop_);
+        // Keys are read only by the frame loop, which starts a while after the window is
+        // mapped (much later under emulation): tests begin once it draws.
+        if (!window_.empty() && !wait_for_frames(desktop_, window_)) window_.clear();
+    }
     window_looked_for_ = true;
     return window_;
 }

@@ -16,7 +16,8 @@ public:
 
     const Desktop& desktop() const { return desktop_; }
     const ShowProcess& show() const { return show_; }
-    // The show's window once it is mapped; empty when none appeared.
+    // The show's window once it is mapped and the frame loop draws into it; empty when
+    // none appeared or nothing was drawn.
     const std::string& window();
     // Starts the show, ending one that still runs.
     void launch();

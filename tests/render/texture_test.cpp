@@ -2,11 +2,11 @@
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include "bmp_file.h"
 #include "core/assets.h"
 #include "gl_window.h"
+#include "heap_in_use.h"
 #include "render/texture.h"
 
 namespace {
@@ -111,9 +111,9 @@ TEST(Textures, BytesThatAreNoBitmapGiveNoneAndLeakNothing) {
     damaged[0] = 'X';
     // Warm up anything the first call allocates for good, then compare heap use.
     load_bitmap_texture(damaged.data(), static_cast<int>(damaged.size()));
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = heap_in_use();
     EXPECT_EQ(load_bitmap_texture(damaged.data(), static_cast<int>(damaged.size())), nullptr);
-    EXPECT_EQ(mallinfo2().uordblks, before);
+    EXPECT_EQ(heap_in_use(), before);
 }
 
 TEST(Textures, WithoutAContextNoTextureIsHandedOut) {
@@ -121,9 +121,9 @@ TEST(Textures, WithoutAContextNoTextureIsHandedOut) {
     GLFWwindow* current = glfwGetCurrentContext();
     glfwMakeContextCurrent(nullptr);
     load_bitmap_texture(logo_bmp, logo_bmp_size);  // first calls into GL may allocate for good
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = heap_in_use();
     EXPECT_EQ(load_bitmap_texture(logo_bmp, logo_bmp_size), nullptr);
-    EXPECT_EQ(mallinfo2().uordblks, before);
+    EXPECT_EQ(heap_in_use(), before);
     glfwMakeContextCurrent(current);
 }
 }  // namespace
