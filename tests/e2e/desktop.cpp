@@ -11,8 +11,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
-std::string capture(const std::string& command) {
+std::string command_output(const std::string& command) {
     std::string out;
     std::FILE* p = popen(command.c_str(), "r");
     if (!p) return out;
@@ -23,6 +22,7 @@ std::string capture(const std::string& command) {
     return out;
 }
 
+namespace {
 std::string env_prefix(const Desktop& d) {
     std::string s = "env";
     s += d.display.empty() ? " -u DISPLAY" : " DISPLAY=" + d.display;
@@ -85,7 +85,7 @@ std::string output_of(const ShowProcess& show) {
 }
 
 std::string run_on(const Desktop& d, const std::string& command) {
-    return capture(env_prefix(d) + "sh -c '" + command + "' 2>/dev/null");
+    return command_output(env_prefix(d) + "sh -c '" + command + "' 2>/dev/null");
 }
 
 std::string find_show_window(const Desktop& d, double seconds) {

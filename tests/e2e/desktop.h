@@ -28,6 +28,8 @@ ShowProcess launch_show(const Desktop& desktop);
 int wait_for_exit(const ShowProcess& show, double seconds);
 std::string output_of(const ShowProcess& show);
 
+// A shell command's standard output.
+std::string command_output(const std::string& command);
 // A shell command run against the desktop's display; its standard output.
 std::string run_on(const Desktop& desktop, const std::string& command);
 // The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.

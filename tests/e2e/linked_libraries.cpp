@@ -1,25 +1,14 @@
 #include "linked_libraries.h"
 
+#include "desktop.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
-namespace {
-std::string output_of_command(const std::string& command) {
-    std::string out;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-}  // namespace
-
 std::vector<std::string> needed_libraries(const std::string& file) {
     std::vector<std::string> needed;
-    std::istringstream in(output_of_command("readelf -d '" + file + "' 2>/dev/null"));
+    std::istringstream in(command_output("readelf -d '" + file + "' 2>/dev/null"));
     // " 0x...01 (NEEDED)   Shared library: [libc.so.6]"
     for (std::string line; std::getline(in, line);) {
         if (line.find("(NEEDED)") == std::string::npos) continue;
@@ -32,7 +21,7 @@ std::vector<std::string> needed_libraries(const std::string& file) {
 
 std::set<std::string> load_closure(const std::string& file) {
     std::set<std::string> libraries;
-    std::istringstream in(output_of_command("ldd '" + file + "' 2>/dev/null"));
+    std::istringstream in(command_output("ldd '" + file + "' 2>/dev/null"));
     // "\tlibc.so.6 => /lib/x86_64-linux-gnu/libc.so.6 (0x...)" or "\t/lib64/ld-linux-x86-64.so.2 (0x...)"
     for (std::string line; std::getline(in, line);) {
         const std::size_t arrow = line.find("=> ");

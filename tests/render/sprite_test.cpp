@@ -18,6 +18,16 @@ Rgb added(Rgb a, Rgb b) {
     return {std::min(a.r + b.r, 255), std::min(a.g + b.g, 255), std::min(a.b + b.b, 255)};
 }
 
+// A texture of one row of texels, as small as a case needs.
+Texture* row_texture(std::vector<Rgb> texels) {
+    Picture p;
+    p.width = static_cast<int>(texels.size());
+    p.height = 1;
+    p.pixels = std::move(texels);
+    const auto bmp = write_bmp8(p);
+    return load_bitmap_texture(bmp.data(), static_cast<int>(bmp.size()));
+}
+
 void clear_to(float r, float g, float b) {
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -54,12 +64,7 @@ TEST(Sprites, LogoIsDrawnUprightAtTwiceItsSizeAddedOntoPurple) {
 TEST(Sprites, BlackAddsNothingAndWhiteSaturates) {
     open_test_window();
     reset_demo_state();
-    Picture p;
-    p.width = 2;
-    p.height = 1;
-    p.pixels = {{0, 0, 0}, {255, 255, 255}};
-    const auto bmp = write_bmp8(p);
-    Texture* texture = load_bitmap_texture(bmp.data(), static_cast<int>(bmp.size()));
+    Texture* texture = row_texture({{0, 0, 0}, {255, 255, 255}});
     ASSERT_NE(texture, nullptr);
     clear_to(0.3f, 0.0f, 0.3f);
     draw_sprite(texture, 0, 0, 1, 1, 100, 0.0f, 0.0f, 100);    // the black texel
@@ -82,12 +87,7 @@ TEST(Sprites, BlackAddsNothingAndWhiteSaturates) {
 TEST(Sprites, MirroredInOneAxisIsCulledInBothIsDrawn) {
     open_test_window();
     reset_demo_state();
-    Picture p;
-    p.width = 1;
-    p.height = 1;
-    p.pixels = {{255, 255, 255}};
-    const auto bmp = write_bmp8(p);
-    Texture* texture = load_bitmap_texture(bmp.data(), static_cast<int>(bmp.size()));
+    Texture* texture = row_texture({{255, 255, 255}});
     ASSERT_NE(texture, nullptr);
     const Rgb white{255, 255, 255};
     clear_to(0.0f, 0.0f, 0.0f);
@@ -101,12 +101,7 @@ TEST(Sprites, MirroredInOneAxisIsCulledInBothIsDrawn) {
 TEST(Sprites, SourceBeyondThePictureStretchesTheEdgeTexels) {
     open_test_window();
     reset_demo_state();
-    Picture p;
-    p.width = 2;
-    p.height = 1;
-    p.pixels = {{255, 0, 0}, {0, 0, 255}};
-    const auto bmp = write_bmp8(p);
-    Texture* texture = load_bitmap_texture(bmp.data(), static_cast<int>(bmp.size()));
+    Texture* texture = row_texture({{255, 0, 0}, {0, 0, 255}});
     ASSERT_NE(texture, nullptr);
     clear_to(0.0f, 0.0f, 0.0f);
     // Columns -2..4 of a two-pixel picture: clamped to red on the left, blue on the right.
