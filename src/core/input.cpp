@@ -3,11 +3,9 @@
 #include <GLFW/glfw3.h>
 
 #include "core/demo_state.h"
+#include "core/design_area.h"
 
 namespace {
-constexpr int design_width = 1024;
-constexpr int design_height = 768;
-
 bool display_known() { return demo_state.primary_monitor && demo_state.video_mode; }
 }
 

@@ -7,6 +7,7 @@
 #include "audio/audio_output.h"
 #include "core/assets.h"
 #include "core/demo_state.h"
+#include "core/design_area.h"
 #include "core/input.h"
 #include "core/timeline.h"
 #include "render/mesh.h"
@@ -43,7 +44,7 @@ void read_primary_display() {
 bool create_show_window() {
     set_window_hints();
     demo_state.window = glfwCreateWindow(
-        1024, 768, "Vantrel - Tollmere",
+        design_width, design_height, "Vantrel - Tollmere",
         demo_state.fullscreen ? demo_state.primary_monitor : nullptr, nullptr);
     if (!demo_state.window) return false;
     glfwSetKeyCallback(demo_state.window, on_key);

@@ -8,14 +8,13 @@
 #include "audio/audio_output.h"
 #include "core/assets.h"
 #include "core/demo_state.h"
+#include "core/design_area.h"
 #include "render/mesh.h"
 #include "render/projection.h"
 #include "render/scroller.h"
 #include "render/sprite.h"
 
 namespace {
-constexpr int design_width = 1024;
-constexpr int design_height = 768;
 constexpr float half_height = 384.0f;
 constexpr float inverse_half_height = 0.0026041667f;  // nearest float to 1/384
 

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "core/demo_state.h"
+#include "core/design_area.h"
 
 namespace {
 constexpr int zoom = 3;
 constexpr float advance = 30.0f;      // one 10-pixel cell at three times its size
 constexpr float line_height = 48.0f;  // 16 pixels at three times
-constexpr float right_edge = 1024.0f;
+constexpr float right_edge = static_cast<float>(design_width);
 
 void update_colors(float t) {
     for (int i = 0; i < 4; ++i) {
@@ -52,7 +53,7 @@ void reset_scroller() {
     demo_state.scroll_text_length =
         static_cast<int>(std::strlen(reinterpret_cast<const char*>(demo_state.scroll_text)));
     demo_state.scroll_x = right_edge;
-    demo_state.scroll_y = 768.0f * 0.87f;
+    demo_state.scroll_y = static_cast<float>(design_height) * 0.87f;
 }
 
 void draw_scroller() {
