@@ -1,22 +1,27 @@
 // How the real binary ends on desktops that cannot give it what it needs.
 #include <gtest/gtest.h>
 
-#include "desktop.h"
+#include "show_run.h"
 
 namespace {
-TEST(ExitStatus, WithoutADisplayOneAndNothingPrinted) {
-    const Desktop desktop = start_desktop("--no-x");
-    const ShowProcess show = launch_show(desktop);
-    EXPECT_EQ(wait_for_exit(show, 10.0), 1);
-    EXPECT_EQ(output_of(show), "");
-    stop_desktop(desktop);
+struct Missing {
+    const char* name;
+    const char* desktop_options;
+    int status;
+};
+
+class ExitStatus : public testing::TestWithParam<Missing> {};
+
+TEST_P(ExitStatus, IsAsListedAndNothingIsPrinted) {
+    ShowRun run(GetParam().desktop_options);
+    EXPECT_EQ(wait_for_exit(run.show(), 10.0), GetParam().status);
+    EXPECT_EQ(output_of(run.show()), "");
 }
 
-TEST(ExitStatus, WithoutOpenGLOnTheDisplayZeroAndNothingPrinted) {
-    const Desktop desktop = start_desktop("--no-glx");
-    const ShowProcess show = launch_show(desktop);
-    EXPECT_EQ(wait_for_exit(show, 10.0), 0);
-    EXPECT_EQ(output_of(show), "");
-    stop_desktop(desktop);
-}
+// No display at all is a failure of start-up; a display without OpenGL only means the
+// window cannot be made, which is not the show's error.
+INSTANTIATE_TEST_SUITE_P(Desktops, ExitStatus,
+                         testing::Values(Missing{"NoDisplay", "--no-x", 1},
+                                         Missing{"NoOpenGL", "--no-glx", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
