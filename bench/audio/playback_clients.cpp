@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/audio_output.h"
+#include "audio/stream.h"
 #include "audio/module_player.h"
-#include "core/assets.h"
+#include "base/assets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/audio_output.h"
+#include "audio/stream.h"
 #include "audio/module_player.h"
 #include "silent_runs.h"
 

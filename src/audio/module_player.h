@@ -1,8 +1,24 @@
 #pragma once
-// The module replayer behind one opaque handle: libxmp, rendering one stereo frame per call
-// at the level the output gain expects.
+// The module replayer: libxmp behind one handle, rendering one stereo frame per call at the
+// level the output gain expects, and its creation over the embedded music at start-up.
 
-struct ModulePlayer;
+#include <xmp.h>
+
+#include <cstdint>
+
+// The frame rate the music is rendered at: the stream's own, so the server does no
+// resampling.
+inline constexpr int music_rate = 48000;
+// The replayer mixes a channel at a quarter of full scale; this gain brings the music to the
+// level it was composed for whenever it is played.
+inline constexpr float playback_gain = 2.0f;
+
+struct ModulePlayer {
+    xmp_context context;
+    const std::int16_t* tick;  // libxmp's own buffer of the current tick, valid until the next
+    int tick_frames;
+    int next_frame;  // into tick; equal to tick_frames when the next tick must be played
+};
 
 // A player at order 0, row 0, with the module's default speed and tempo, full volume and
 // the module's own panning, repeating without end; null when the replayer refuses the module.
@@ -11,3 +27,9 @@ ModulePlayer* load_module_player(const unsigned char* bytes, int length, int rat
 // One stereo frame, left then right. Silence is 0; a full-scale sample at full volume
 // panned hard to one side gives 0.25 on that side, so four channels reach 1.0 together.
 void render_module_frame(ModulePlayer* player, float frame[2]);
+
+// The show's player over the embedded module, into audio_output with its gain: exit(1) when
+// the replayer refuses the module.
+void create_module_player();
+// The same over any module bytes.
+void create_module_player_from(const unsigned char* module, int length);

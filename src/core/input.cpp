@@ -1,9 +1,10 @@
+// The keyboard and the window mode: Escape ends the show, F11 switches between a centred
+// window and full screen.
 #include "core/input.h"
 
 #include <GLFW/glfw3.h>
 
-#include "core/demo_state.h"
-#include "core/design_area.h"
+#include "base/demo_state.h"
 
 namespace {
 bool display_known() { return demo_state.primary_monitor && demo_state.video_mode; }

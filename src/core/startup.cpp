@@ -1,17 +1,20 @@
+// Start-up in its fixed order and the frame loop: every exit of the show is decided here.
 #include "core/startup.h"
 
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <cstdlib>
 
-#include "audio/audio_output.h"
-#include "core/assets.h"
-#include "core/demo_state.h"
-#include "core/design_area.h"
+#include "audio/module_player.h"
+#include "audio/stream.h"
+#include "base/assets.h"
+#include "base/demo_state.h"
 #include "core/input.h"
 #include "core/timeline.h"
-#include "render/mesh.h"
+#include "render/cube.h"
 #include "render/texture.h"
+
+DemoState demo_state;
 
 void on_glfw_error(int /*code*/, const char* /*description*/) {
     // The show prints nothing; GLFW failures are seen through glfwInit and

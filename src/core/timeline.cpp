@@ -1,3 +1,5 @@
+// The per-frame timeline: frame times, the show's start on the first frame, the drawing
+// order of a frame and the curtain that switches to the main scene.
 #include "core/timeline.h"
 
 #include <GLFW/glfw3.h>
@@ -5,14 +7,13 @@
 #include <GL/glu.h>
 #include <cmath>
 
-#include "audio/audio_output.h"
-#include "core/assets.h"
-#include "core/demo_state.h"
-#include "core/design_area.h"
-#include "render/mesh.h"
+#include "audio/stream.h"
+#include "base/assets.h"
+#include "base/demo_state.h"
+#include "render/cube.h"
 #include "render/projection.h"
-#include "render/scroller.h"
-#include "render/sprite.h"
+#include "render/text.h"
+#include "render/texture.h"
 
 namespace {
 constexpr float half_height = 384.0f;

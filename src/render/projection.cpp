@@ -1,9 +1,11 @@
+// The two projections of a frame (perspective for the cube, pixels for everything flat)
+// and the curtain's bars.
 #include "render/projection.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/demo_state.h"
+#include "base/demo_state.h"
 
 // Counter-clockwise on screen once the pixel projection has flipped y.
 const float unit_quad_vertices[8] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};

@@ -1,5 +1,6 @@
 #pragma once
-// OpenGL textures made from BMP files held in memory.
+// OpenGL textures made from BMP files held in memory, and the sprites cut from them:
+// screen-aligned quads added onto the frame.
 
 struct Texture {
     int width;
@@ -11,3 +12,8 @@ struct Texture {
 // A new texture whose first row is the picture's bottom row, or none; a failure
 // leaves nothing allocated. Needs the GL context current.
 Texture* load_bitmap_texture(const unsigned char* bytes, int length);
+
+// A rectangle cut from a texture, drawn as a screen-aligned quad and added onto the frame.
+// Source edges are in picture pixels, rows from the top; right and bottom exclusive.
+void draw_sprite(const Texture* texture, int src_left, int src_top, int src_bottom,
+                 int src_right, int dest_width, float dest_x, float dest_y, int dest_height);

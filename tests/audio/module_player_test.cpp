@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "audio/audio_output.h"
+#include "audio/stream.h"
 #include "audio/module_player.h"
 #include "test_modules.h"
 

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "audio/audio_output.h"
+#include "audio/module_player.h"
+#include "audio/stream.h"
 #include "sound_server.h"
 #include "test_modules.h"
 

@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_output.h"
-#include "core/assets.h"
+#include "audio/module_player.h"
+#include "audio/stream.h"
+#include "base/assets.h"
 #include "sink_capture.h"
 #include "sink_inputs.h"
 #include "sound_server.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_output.h"
+#include "audio/stream.h"
 #include "audio/module_player.h"
 #include "sound_server.h"
 #include "test_modules.h"

@@ -5,7 +5,6 @@
 #include <xm_writer.h>
 
 #include "audio/module_player.h"
-#include "audio/module_player_state.h"
 
 namespace {
 

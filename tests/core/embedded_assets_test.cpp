@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/assets.h"
+#include "base/assets.h"
 
 namespace {
 struct Embedded {

@@ -4,11 +4,11 @@
 
 #include <GLFW/glfw3.h>
 
-#include "core/assets.h"
-#include "core/demo_state.h"
+#include "base/assets.h"
+#include "base/demo_state.h"
 #include "core/timeline.h"
 #include "gl_window.h"
-#include "render/mesh.h"
+#include "render/cube.h"
 #include "render/texture.h"
 
 inline void prepare_show() {

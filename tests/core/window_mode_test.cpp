@@ -2,7 +2,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include "core/demo_state.h"
+#include "base/demo_state.h"
 #include "core/input.h"
 #include "core/startup.h"
 #include "gl_window.h"

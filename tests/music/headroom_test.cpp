@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "audio/module_player.h"
-#include "audio/module_player_state.h"
-#include "core/assets.h"
+#include "base/assets.h"
 #include "music_facts.h"
 #include "xm_writer.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/assets.h"
+#include "base/assets.h"
 #include "music_facts.h"
 
 using namespace music_facts;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
-#include "core/assets.h"
+#include "base/assets.h"
 #include "music_facts.h"
 
 using namespace music_facts;

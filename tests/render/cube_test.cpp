@@ -3,9 +3,9 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include "core/demo_state.h"
+#include "base/demo_state.h"
 #include "gl_window.h"
-#include "render/mesh.h"
+#include "render/cube.h"
 #include "render/projection.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "core/demo_state.h"
+#include "base/demo_state.h"
 #include "gl_window.h"
 #include "render/projection.h"
 

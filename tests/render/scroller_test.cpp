@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "bmp_file.h"
-#include "core/assets.h"
-#include "core/demo_state.h"
+#include "base/assets.h"
+#include "base/demo_state.h"
 #include "gl_window.h"
 #include "render/projection.h"
-#include "render/scroller.h"
+#include "render/text.h"
 
 namespace {
 const unsigned char* text(const char* s) { return reinterpret_cast<const unsigned char*>(s); }

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "bmp_file.h"
-#include "core/assets.h"
-#include "core/demo_state.h"
+#include "base/assets.h"
+#include "base/demo_state.h"
 #include "gl_window.h"
 #include "render/projection.h"
-#include "render/sprite.h"
 #include "render/texture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_file.h"
-#include "core/assets.h"
+#include "base/assets.h"
 #include "gl_window.h"
 #include "heap_in_use.h"
 #include "render/texture.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-#include "core/demo_state.h"
+#include "base/demo_state.h"
 #include "core/startup.h"
 
 Rgb Frame::at(int x, int y) const {

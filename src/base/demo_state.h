@@ -1,9 +1,17 @@
 #pragma once
-// DemoState: the one mutable record of the show, zero at process start but for the two
-// starting values written below. Its single instance, demo_state, is
-// defined in demo_state.cpp. Every field is written and read on the main thread only:
-// GLFW, the OpenGL context, the timeline and the key callback all live there. The audio
-// thread never touches it; its own record is AudioOutput (audio/audio_output.h).
+// What every part of the show shares, included from below by core/, render/ and audio/:
+// the fixed design area and DemoState, the one mutable record of the picture side.
+//
+// DemoState is zero at process start but for the two starting values written below. Its
+// single instance, demo_state, is defined with start-up (core/startup.cpp). Every field is
+// written and read on the main thread only: GLFW, the OpenGL context, the timeline and the
+// key callback all live there. The audio thread never touches it; its own record is
+// AudioOutput (audio/stream.h).
+
+// The fixed area the show is designed in: the window's content size in both modes and the
+// viewport of every projection, whatever the screen.
+inline constexpr int design_width = 1024;
+inline constexpr int design_height = 768;
 
 struct GLFWwindow;
 struct GLFWmonitor;

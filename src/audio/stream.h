@@ -12,7 +12,7 @@
 struct ModulePlayer;
 
 // The one mutable record of the sound side; its single instance, audio_output, is defined
-// in audio_output.cpp. Once the audio thread runs, only it calls on the PulseAudio objects;
+// in stream.cpp. Once the audio thread runs, only it calls on the PulseAudio objects;
 // the main thread merely raises resume_requested and wakes the loop.
 struct AudioOutput {
     // Written by the main thread during start-up; afterwards used by the audio thread alone,
@@ -32,15 +32,13 @@ struct AudioOutput {
 extern AudioOutput audio_output;
 
 void start_audio_output();    // on any failure audio output stays absent and the show runs silent
-void create_module_player();  // exit(1) when the embedded module is refused
 bool audio_is_playing();
 void resume_audio();
 void* audio_thread_main(void* unused);
 void on_stream_write(pa_stream* s, std::size_t nbytes, void* userdata);
 
-// The two halves of start-up, apart so that the stream can be driven without the audio thread.
-// Connects the context and the corked stream, iterating the loop on the calling thread; true
-// when the stream is ready, false (and nothing left in audio_output) otherwise.
+// The first half of start_audio_output, apart so that the stream can be driven without the
+// audio thread. Connects the context and the corked stream, iterating the loop on the
+// calling thread; true when the stream is ready, false (and nothing left in audio_output)
+// otherwise.
 bool connect_playback_stream();
-// create_module_player over any module bytes: exit(1) when the replayer refuses them.
-void create_module_player_from(const unsigned char* module, int length);

@@ -1,0 +1,172 @@
+// The sound side's connection to PulseAudio: the context and the corked playback stream,
+// the audio thread that iterates their main loop, the first frame's hand-over that uncorks
+// the stream, and the write callback that fills it from the module player.
+#include "audio/stream.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "audio/module_player.h"
+
+// Constant-initialised, so it is ready before any code of the show runs.
+constinit AudioOutput audio_output;
+
+namespace {
+
+constexpr std::size_t frame_bytes = 2 * sizeof(float);
+
+// Server defaults for the target length and the request size, no pre-buffering so that
+// only corking starts and stops playback. maxlength is left to the server as well: a
+// maximum of one byte would clamp the buffer to a single frame and underrun constantly.
+constexpr pa_buffer_attr buffer_attributes = {
+    .maxlength = UINT32_MAX,
+    .tlength = UINT32_MAX,
+    .prebuf = 0,
+    .minreq = UINT32_MAX,
+    .fragsize = 0,
+};
+
+constexpr pa_sample_spec sample_format = {
+    .format = PA_SAMPLE_FLOAT32LE,
+    .rate = 48000,
+    .channels = 2,
+};
+
+// Corked until the first frame, so music and pictures start together.
+constexpr auto stream_flags = static_cast<pa_stream_flags_t>(
+    PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+    PA_STREAM_ADJUST_LATENCY);
+
+bool context_ready() {
+    // No time-out: start-up waits as long as the server leaves the connection pending.
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(audio_output.context);
+        if (state == PA_CONTEXT_READY) return true;
+        if (!PA_CONTEXT_IS_GOOD(state)) return false;
+        pa_mainloop_iterate(audio_output.mainloop, 1, nullptr);
+    }
+}
+
+bool stream_ready() {
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(audio_output.stream);
+        if (state == PA_STREAM_READY) return true;
+        if (!PA_STREAM_IS_GOOD(state)) return false;
+        pa_mainloop_iterate(audio_output.mainloop, 1, nullptr);
+    }
+}
+
+bool open_stream() {
+    if (!context_ready()) return false;
+    audio_output.stream = pa_stream_new(audio_output.context, "Playback", &sample_format, nullptr);
+    if (!audio_output.stream) return false;
+    pa_stream_set_write_callback(audio_output.stream, on_stream_write, nullptr);
+    if (pa_stream_connect_playback(audio_output.stream, nullptr, &buffer_attributes, stream_flags,
+                                   nullptr, nullptr) < 0)
+        return false;
+    return stream_ready();
+}
+
+// Runs between iterations, when no PulseAudio call is in progress on this loop.
+void take_resume_request() {
+    if (!audio_output.resume_requested.exchange(false, std::memory_order_acquire)) return;
+    if (audio_is_playing()) return;
+    // Not waited for: the server starts asking for data once it has uncorked the stream.
+    pa_operation* op = pa_stream_cork(audio_output.stream, 0, nullptr, nullptr);
+    if (op) pa_operation_unref(op);
+}
+
+}  // namespace
+
+bool connect_playback_stream() {
+    audio_output.mainloop = pa_mainloop_new();
+    if (!audio_output.mainloop) return false;
+    audio_output.context =
+        pa_context_new(pa_mainloop_get_api(audio_output.mainloop), nullptr);
+    if (!audio_output.context) {
+        pa_mainloop_free(audio_output.mainloop);
+        audio_output.mainloop = nullptr;
+        return false;
+    }
+    // The result is left to the state loop, which sees a refused connection as FAILED.
+    pa_context_connect(audio_output.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
+    if (open_stream()) return true;
+
+    // Given back, as nothing uses them again; an absent stream is what tells the rest of
+    // the show that there is no sound.
+    if (audio_output.stream) pa_stream_unref(audio_output.stream);
+    pa_context_disconnect(audio_output.context);
+    pa_context_unref(audio_output.context);
+    pa_mainloop_free(audio_output.mainloop);
+    audio_output.stream = nullptr;
+    audio_output.context = nullptr;
+    audio_output.mainloop = nullptr;
+    return false;
+}
+
+void start_audio_output() {
+    if (!connect_playback_stream()) return;
+    // Set before the thread exists, so the thread sees it without further synchronisation.
+    audio_output.running = 1;
+    // Should the thread not start, nothing iterates the loop and the show is silent.
+    pthread_create(&audio_output.thread, nullptr, audio_thread_main, nullptr);
+}
+
+bool audio_is_playing() {
+    // pa_stream_is_corked gives 1 for corked and a negative code when it cannot tell:
+    // both count as not playing.
+    return audio_output.stream && pa_stream_is_corked(audio_output.stream) == 0;
+}
+
+void resume_audio() {
+    if (!audio_output.stream || !audio_output.player) return;
+    // The stream belongs to the audio thread now: hand it the request and wake its loop.
+    // The release store also makes player and gain visible to that thread before it
+    // first renders.
+    audio_output.resume_requested.store(true, std::memory_order_release);
+    pa_mainloop_wakeup(audio_output.mainloop);
+}
+
+void* audio_thread_main(void* /*unused*/) {
+    if (!audio_output.running) return nullptr;
+    // Nothing clears running: the thread iterates until the process ends.
+    while (audio_output.running) {
+        pa_mainloop_iterate(audio_output.mainloop, 1, nullptr);
+        take_resume_request();
+    }
+    return nullptr;
+}
+
+void on_stream_write(pa_stream* s, std::size_t nbytes, void* /*userdata*/) {
+    if (!s || nbytes == 0) return;
+    // While corked the player must not move; PulseAudio asks again once the stream plays.
+    if (!audio_is_playing()) return;
+    ModulePlayer* const player = audio_output.player;
+    if (!player) return;
+    const float gain = audio_output.gain;
+
+    // Frames are rendered straight into PulseAudio's own buffer and handed over one buffer
+    // at a time: a write per frame costs more than the music itself, in here and in the
+    // server. A remainder smaller than a frame is never requested and is not written.
+    std::size_t frames_left = nbytes / frame_bytes;
+    while (frames_left > 0) {
+        void* buffer = nullptr;
+        std::size_t bytes = frames_left * frame_bytes;
+        if (pa_stream_begin_write(s, &buffer, &bytes) < 0 || !buffer) return;
+        const std::size_t frames = std::min(bytes / frame_bytes, frames_left);
+        if (frames == 0) {
+            pa_stream_cancel_write(s);
+            return;
+        }
+        float* frame = static_cast<float*>(buffer);
+        for (std::size_t i = 0; i < frames; ++i, frame += 2) {
+            render_module_frame(player, frame);
+            if (gain != 1.0f) {
+                frame[0] *= gain;
+                frame[1] *= gain;
+            }
+        }
+        pa_stream_write(s, buffer, frames * frame_bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        frames_left -= frames;
+    }
+}

@@ -1,3 +1,0 @@
-#include "core/demo_state.h"
-
-DemoState demo_state;
