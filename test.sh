@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install_packages.sh --test
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
+# Warnings are errors here, so a new one fails the suite rather than scrolling past.
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build/test -j"$(nproc)"
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
