@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the show: a Release build in build/package, then
+# cpack -G DEB, then lintian over the result. Installs what is missing first.
+# Prints the path of the .deb on the last line.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tools/install_packages.sh --package
+
+build=build/package
+# The shipped binaries: Release, with the show's own size flags; no tests or generators.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF >/dev/null
+cmake --build "$build" -j"${BUILD_JOBS:-6}" >/dev/null
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+
+debs=("$build"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "deb.sh: cpack made no single package in $build" >&2; exit 1; }
+# Errors fail the build; warnings are shown.
+lintian --fail-on error --tag-display-limit 0 "${debs[0]}" >&2
+echo "${debs[0]}"
