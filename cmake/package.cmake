@@ -75,11 +75,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# GLFW opens these at run time (full screen needs XRandR), and the picture needs Mesa's
-# drivers: dpkg-shlibdeps sees neither in the binary's NEEDED list.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libxrandr2, libxinerama1, libxcursor1, libxi6")
+# GLFW opens these at run time (full screen needs XRandR), so dpkg-shlibdeps does not see
+# them in the binary; Mesa's drivers come with libgl1.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxrandr2, libxinerama1, libxcursor1, libxi6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_STRIP_FILES ON)
+
+# The icon's and the installed layout's tests (kept beside this file's rules rather than
+# in tests/CMakeLists.txt's list, which runs before these rules exist).
+if(DEMO_TESTS)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)
+endif()
 
 # Run once the whole project is read, so the programs are packaged wherever their targets
 # are added, and capture whenever the build has it.
