@@ -77,6 +77,12 @@ show_pid=$!
 title=$(entry Name)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) ||
     fail "no window titled '$title' mapped within 30 s"
+# Docks match the window to its menu entry, and so to its icon, by the window's class.
+wm_class=$(entry StartupWMClass)
+if [ -n "$wm_class" ]; then
+    xdotool search --class "^${wm_class}\$" | grep -qx "$window" ||
+        fail "the window's class is not the entry's StartupWMClass '$wm_class'"
+fi
 xdotool windowfocus --sync "$window"
 xdotool key Escape
 status=0
@@ -86,7 +92,7 @@ wait "$show_pid" || status=$?
 show_pid=""
 [ "$status" -eq 0 ] || fail "the show ended with status $status"
 [ ! -s "$work/show.out" ] && [ ! -s "$work/show.err" ] || fail "the show printed something"
-echo "   window $window mapped, Escape ended the show with status 0"
+echo "   window $window ('$title', class '$wm_class') mapped; Escape ended the show with status 0"
 kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""
 
 step "removing and purging $package"

@@ -10,12 +10,13 @@ tools/install_packages.sh --package
 build=build/package
 # The shipped binaries: Release, with the show's own size flags; no tests or generators.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF >/dev/null
-cmake --build "$build" -j"${BUILD_JOBS:-6}" >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; echo "deb.sh: cpack failed" >&2; exit 1; }
 
 debs=("$build"/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "deb.sh: cpack made no single package in $build" >&2; exit 1; }
-# Errors fail the build; warnings are shown.
-lintian --fail-on error --tag-display-limit 0 "${debs[0]}" >&2
+# Errors fail the build; warnings and notes are shown.
+lintian --fail-on error --display-info --tag-display-limit 0 "${debs[0]}" >&2 ||
+    { echo "deb.sh: lintian refuses ${debs[0]}" >&2; exit 1; }
 echo "${debs[0]}"
