@@ -8,8 +8,12 @@ cd "$(dirname "$0")/../.."
 tools/install_packages.sh --package
 
 build=build/package
-# The shipped binaries: Release, with the show's own size flags; no tests or generators.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF >/dev/null
+# The shipped binaries: Release, with the show's own size flags, and no tests. The tools
+# stay on, so every program the project installs is built whichever folder it lives in.
+# Debian's DEBFULLNAME and DEBEMAIL, when set, name the package's maintainer.
+maintainer=()
+[ -n "${DEBEMAIL:-}" ] && maintainer=(-DDEMO_PACKAGE_MAINTAINER="${DEBFULLNAME:-$DEBEMAIL} <$DEBEMAIL>")
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF "${maintainer[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; echo "deb.sh: cpack failed" >&2; exit 1; }
