@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the show needs, and with --test those its tests need too.
+# Installs the Debian packages the show needs, with --test those its tests need too, and
+# with --package those that make and check its Debian package.
 # Only what is missing is installed; nothing is fetched when everything is there.
 set -euo pipefail
 
@@ -20,13 +21,21 @@ test_packages=(
     pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
-    binutils
+    binutils desktop-file-utils
+)
+# cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
+package_packages=(
+    dpkg-dev file lintian desktop-file-utils
 )
 
 packages=("${build_packages[@]}")
-if [ "${1:-}" = "--test" ]; then
-    packages+=("${test_packages[@]}")
-fi
+for option in "$@"; do
+    case "$option" in
+        --test) packages+=("${test_packages[@]}") ;;
+        --package) packages+=("${package_packages[@]}") ;;
+        *) echo "usage: $0 [--test] [--package]" >&2; exit 2 ;;
+    esac
+done
 
 # Asked by architecture (the machine's own, or "all"): with a foreign architecture added,
 # as the AArch64 build does, a bare name may stand for several packages.

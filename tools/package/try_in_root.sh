@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# try_in_root.sh DEB: makes a throw-away minimal Debian 12 root with mmdebstrap (from this
+# machine's own apt sources), enters it in private mount and process namespaces with
+# /proc, /dev and /sys mounted, runs check_in_root.sh there on DEB, and removes the root.
+# Needs root. KEEP_ROOT=1 keeps the root (its path is printed) for a look afterwards.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+[ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: $0 PACKAGE.deb" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "try_in_root.sh: needs root (mmdebstrap, unshare, chroot)" >&2; exit 1; }
+deb=$(realpath "$1")
+command -v mmdebstrap >/dev/null ||
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null; }
+
+# The machine's own Debian sources, whichever format they are kept in.
+sources=()
+[ -n "$(grep -v '^[[:space:]]*\(#\|$\)' /etc/apt/sources.list 2>/dev/null)" ] && sources+=(/etc/apt/sources.list)
+for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sources+=("$f")
+done
+[ ${#sources[@]} -gt 0 ] || { echo "try_in_root.sh: no apt sources in /etc/apt" >&2; exit 1; }
+
+root=$(mktemp -d /tmp/fresh-root.XXXXXX)
+finish() {
+    if [ "${KEEP_ROOT:-0}" = 1 ]; then echo "root kept in $root"; else rm -rf --one-file-system "$root"; fi
+}
+trap finish EXIT
+
+echo "== making a minimal bookworm root in $root"
+mmdebstrap --quiet --variant=apt bookworm "$root" "${sources[@]}"
+cp "$deb" "$here/check_in_root.sh" "$root/tmp/"
+
+# The mounts live in the private mount namespace and vanish with it; they are undone
+# explicitly all the same, so nothing stays mounted under the root while it is removed.
+unshare --mount --pid --fork --propagation private -- /bin/bash -euc '
+    root=$1; shift
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"
+    mount -t sysfs sysfs "$root/sys"
+    mount -t tmpfs tmpfs "$root/run"
+    status=0
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        /bin/bash /tmp/check_in_root.sh "$@" || status=$?
+    umount -R "$root/dev" "$root/proc" "$root/sys" "$root/run"
+    exit $status
+' _ "$root" "/tmp/$(basename "$deb")"
