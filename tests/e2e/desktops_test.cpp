@@ -37,6 +37,11 @@ std::string session(const Desktop& desktop, const std::string& command) {
 // The monitor's video mode as xrandr reports it ("1920x1080"), or "off".
 std::string screen_mode(const Desktop& desktop) { return session(desktop, "screen-mode"); }
 
+// The mode the rig found the monitor in when it started the screen.
+std::string starting_mode(const Desktop& desktop) {
+    return command_output("cat " + desktop.dir + "/screen-mode 2>/dev/null | tr -d '\\n'");
+}
+
 bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode, double seconds = 5.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (screen_mode(desktop) != mode) {
@@ -75,6 +80,7 @@ TEST_P(FullScreenEnds, WithTheScreensOwnModeBackBeforeTheProcessIsGone) {
     const Desktop& desktop = run.desktop();
     const std::string own_mode = screen_mode(desktop);
     ASSERT_EQ(own_mode, "1920x1080");
+    ASSERT_EQ(starting_mode(desktop), own_mode);
 
     focus_window(desktop, run.window());
     press_keys(desktop, "F11");
@@ -124,6 +130,7 @@ TEST(RealVideoModes, F11SwitchesTheScreenTo1024x768AndBackThenTheWindowIsCentred
         EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
     }
     expect_escape_ends_with_zero(desktop, run.show(), run.window());
+    EXPECT_EQ(screen_mode(desktop), starting_mode(desktop));
 }
 
 // ---- A monitor that goes away ----
@@ -155,6 +162,7 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
     EXPECT_TRUE(wait_for_screen_mode(desktop, "1920x1080"));
     EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
     expect_escape_ends_with_zero(desktop, run.show(), run.window());
+    EXPECT_EQ(screen_mode(desktop), starting_mode(desktop));
 }
 
 // ---- Sound servers that hang ----

@@ -25,7 +25,8 @@
 #       switches the Xorg screen's monitor off, as an unplugged one, and on again in the
 #       mode it started in
 #   session.sh down DIR
-#       stops everything started for DIR
+#       stops everything started for DIR; fails when an Xorg screen is not in the mode it
+#       started in
 #   session.sh run DIR -- COMMAND...
 #       runs COMMAND with DIR/env exported
 set -euo pipefail
@@ -333,7 +334,17 @@ stop-sound)
     stop_pidfile "$dir/pulse.pid" KILL
     ;;
 down)
+    # An Xorg screen must be left in the mode it started in, whatever ran on it.
+    left_in=""
+    if [ -e "$dir/xorg.pid" ] && [ -s "$dir/screen-mode" ]; then
+        left_in=$(screen_mode 2>/dev/null || true)
+        [ "$left_in" = "$(cat "$dir/screen-mode")" ] && left_in=""
+    fi
     stop_all
+    if [ -n "$left_in" ]; then
+        echo "the screen was left in $left_in, not in $(cat "$dir/screen-mode") as it started" >&2
+        exit 1
+    fi
     ;;
 run)
     [ "${1:-}" = "--" ] && shift
