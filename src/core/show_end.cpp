@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "base/demo_state.h"
@@ -12,11 +13,15 @@
 namespace {
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t caught_signal = 0;
+// Atomic rather than volatile: the kernel may run the handler on the audio thread.
+std::atomic<int> caught_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "a store from a signal handler must not lock");
 
 // Only records the signal: GLFW and Xlib may be in the middle of a call on the main thread,
 // so the screen is given back by the frame loop, which reads the record every pass.
-void on_ending_signal(int signal_number) { caught_signal = signal_number; }
+void on_ending_signal(int signal_number) {
+    caught_signal.store(signal_number, std::memory_order_relaxed);
+}
 }  // namespace
 
 void catch_ending_signals() {
@@ -32,7 +37,7 @@ void catch_ending_signals() {
     }
 }
 
-int ending_signal() { return caught_signal; }
+int ending_signal() { return caught_signal.load(std::memory_order_relaxed); }
 
 void give_screen_back() {
     GLFWmonitor* const monitor = demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
