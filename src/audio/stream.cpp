@@ -40,10 +40,12 @@ constexpr auto stream_flags = static_cast<pa_stream_flags_t>(
     PA_STREAM_ADJUST_LATENCY);
 
 // How long start-up waits for the sound server, from the connection to a ready stream. A
-// server that answers takes a few tens of milliseconds even cold (PulseAudio and PipeWire
-// alike), and a few hundred on a slow or emulated machine; one that accepts and then says
-// nothing (hung, or stopped) would otherwise hold the black window for libpulse's own 30 s.
-// Past this the show starts silent, as without a server.
+// freshly started server that answers has the stream ready in 2-4 ms (PulseAudio) or
+// 15-25 ms (PipeWire), and in 60-120 ms with the show emulated on another architecture:
+// over ten times that is left for a loaded machine or a server busy for a moment. One that
+// accepts and then says nothing (hung, or stopped) would otherwise hold the black window
+// for libpulse's own 30 s, and longer than a second or two reads as a hang. Past this the
+// show starts silent, as without a server.
 constexpr pa_usec_t server_wait_us = 1500 * PA_USEC_PER_MSEC;
 
 // One pass of the loop that waits no later than the deadline; false once the deadline
