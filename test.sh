@@ -9,6 +9,10 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_E
 cmake --build build/test -j"$(nproc)"
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
+# Every benchmark once, in one short round, so that none of them rots: it prints the figures
+# and fails only when one was not measured, never on a value.
+bench/run.sh --short
+
 # The same build and tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # 20 s of the show with sound.
 tools/sanitize/test.sh

@@ -27,22 +27,36 @@ wait_for_file() {
     done
 }
 
-# window_of TITLE: the X id of the mapped window with exactly that title, waiting up to 15 s.
+# window_of PID TITLE: the X id of PID's mapped window with exactly that title, or nothing.
+# Asked by process as well as title: a program that has just ended may leave its window,
+# same title and all, on the screen for a moment after it is gone.
 window_of() {
-    local id deadline=$((SECONDS + 15))
-    while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1 || true
 }
 
-# press_escape TITLE: the key the show and the bare window both close on.
-press_escape() {
-    local id
-    id=$(window_of "$1") || return 1
-    xdotool key --window "$id" Escape
+# close_program PID TITLE SECONDS: presses Escape, the key the show and the bare window both
+# close on, in PID's window until PID has ended; false when it still runs after SECONDS.
+# A window can go away between being found and being sent the key (the program may end by
+# itself, or the window be remade): the press is simply tried again on whatever is there.
+close_program() {
+    local pid=$1 title=$2 deadline=$((SECONDS + $3)) id
+    while ! ended "$pid"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        id=$(window_of "$pid" "$title")
+        if [ -n "$id" ]; then xdotool key --window "$id" Escape 2>/dev/null || true; fi
+        # Time to react before the next press; an ended program breaks off the wait.
+        for _ in 1 2 3 4 5; do
+            ended "$pid" && return 0
+            sleep 0.1
+        done
+    done
+}
+
+# Gone, or ended and waiting to be reaped by this shell.
+ended() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+    [ -z "$state" ] || [ "$state" = Z ]
 }
 
 # await_exit PID SECONDS: waits for a background job of this shell and leaves its exit status

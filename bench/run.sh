@@ -4,9 +4,10 @@
 # several rounds, and each figure comes from the medians. Ends with one "name: value" line
 # per figure.
 #
-#   bench/run.sh
+#   bench/run.sh [--short]
 #
-# ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
+# --short measures each figure once (one round of each, 2 s of sound), as ./test.sh runs it
+# to keep the benchmarks working; its figures are too noisy to compare. ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
 # change how long it measures; PROBE_START (4) and PROBE_SECONDS (3) place the steady
 # stretch of each run, in seconds from its first frame (the curtain is over after pi).
 set -euo pipefail
@@ -14,6 +15,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/desktop.sh
 . "$here/desktop.sh"
 
+if [ "${1:-}" = --short ]; then
+    : "${ROUNDS:=1}" "${STARTUP_ROUNDS:=1}" "${ALLOC_ROUNDS:=1}" "${AUDIO_ROUNDS:=1}"
+    : "${AUDIO_SECONDS:=2}" "${PROBE_SECONDS:=1}"
+elif [ $# -gt 0 ]; then
+    echo "usage: bench/run.sh [--short]" >&2
+    exit 2
+fi
 rounds=${ROUNDS:-5}
 startup_rounds=${STARTUP_ROUNDS:-9}
 alloc_rounds=${ALLOC_ROUNDS:-3}
@@ -52,7 +60,7 @@ probe_run() {
     wait_for_file "$report" $((PROBE_START + PROBE_SECONDS + 60)) ||
         fail "${label[$program]}: $probe wrote no report"
     if [ -n "${smaps_copy:-}" ]; then cp "/proc/$pid/smaps" "$smaps_copy"; fi
-    press_escape "${title[$program]}" || fail "${label[$program]}: no window to close"
+    close_program "$pid" "${title[$program]}" 30 || fail "${label[$program]}: did not close on Escape"
     await_exit "$pid" 30
     [ "$exit_status" = 0 ] || fail "${label[$program]} exited with status $exit_status"
 }
@@ -150,6 +158,14 @@ echo "Size of the stripped show:"
 strip -o "$work/demo.stripped" "$show"
 binary_bytes=$(stat -c %s "$work/demo.stripped")
 "$here/size_report.sh" "$show" "$work/demo.stripped" "$build/proposed" | sed 's/^/  /'
+
+# Every figure must have been measured: a probe that reports nothing, or a zero baseline,
+# would otherwise print an empty or infinite ratio and pass unnoticed.
+for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
+    "$audio_cpu_percent" "$rss_ratio" "$binary_bytes"; do
+    awk -v v="$value" 'BEGIN { exit !(v ~ /^-?[0-9]+(\.[0-9]+)?$/) }' ||
+        fail "a figure was not measured: '$value'"
+done
 
 cat <<FIGURES
 CPU a frame: show $(m show.cpu | awk '{ printf "%.3f", $1 / 1e6 }') ms, bare $(m bare.cpu | awk '{ printf "%.3f", $1 / 1e6 }') ms

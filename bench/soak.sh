@@ -61,10 +61,10 @@ kill -0 "$pid" 2>/dev/null || alive=no
 underruns_during=$(($(underruns) - underruns_before))
 exit_status=none
 if [ $alive = yes ]; then
-    press_escape "Vantrel - Tollmere" || true
+    close_program "$pid" "Vantrel - Tollmere" 30 || true
     await_exit "$pid" 30
 else
-    await_exit "$pid" 1
+    await_exit "$pid" 30
 fi
 sleep 1
 kill "$parec_pid" 2>/dev/null || true

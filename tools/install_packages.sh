@@ -12,12 +12,14 @@ build_packages=(
     libxrandr2 libxinerama1 libxcursor1 libxi6
     libpulse-dev libxmp-dev libstb-dev
 )
-# Xvfb, Mesa's software OpenGL, a PulseAudio daemon, PipeWire with its pulse server and
-# session manager on a bus of their own, the X clients and the second module player the
-# tests look through.
+# Xvfb, and Xorg on the dummy video driver for a screen with real video modes (xrandr to
+# read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with
+# its pulse server and session manager on a bus of their own, the X clients and the second
+# module player the tests look through.
 test_packages=(
     libgtest-dev
-    xvfb xauth x11-utils x11-apps xdotool imagemagick
+    xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    xauth x11-utils x11-apps xdotool imagemagick
     pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
 
 #include "audio/module_player.h"
 
@@ -37,34 +39,52 @@ constexpr auto stream_flags = static_cast<pa_stream_flags_t>(
     PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
     PA_STREAM_ADJUST_LATENCY);
 
-bool context_ready() {
-    // No time-out: start-up waits as long as the server leaves the connection pending.
+// How long start-up waits for the sound server, from the connection to a ready stream. A
+// freshly started server that answers has the stream ready in 2-4 ms (PulseAudio) or
+// 15-25 ms (PipeWire), and in 60-120 ms with the show emulated on another architecture:
+// over ten times that is left for a loaded machine or a server busy for a moment. One that
+// accepts and then says nothing (hung, or stopped) would otherwise hold the black window
+// for libpulse's own 30 s, and longer than a second or two reads as a hang. Past this the
+// show starts silent, as without a server.
+constexpr pa_usec_t server_wait_us = 1500 * PA_USEC_PER_MSEC;
+
+// One pass of the loop that waits no later than the deadline; false once the deadline
+// has passed or the loop fails.
+bool iterate_before(pa_usec_t deadline) {
+    const pa_usec_t now = pa_rtclock_now();
+    if (now >= deadline) return false;
+    const int timeout = static_cast<int>(deadline - now);
+    return pa_mainloop_prepare(audio_output.mainloop, timeout) >= 0 &&
+           pa_mainloop_poll(audio_output.mainloop) >= 0 &&
+           pa_mainloop_dispatch(audio_output.mainloop) >= 0;
+}
+
+bool context_ready(pa_usec_t deadline) {
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(audio_output.context);
         if (state == PA_CONTEXT_READY) return true;
-        if (!PA_CONTEXT_IS_GOOD(state)) return false;
-        pa_mainloop_iterate(audio_output.mainloop, 1, nullptr);
+        if (!PA_CONTEXT_IS_GOOD(state) || !iterate_before(deadline)) return false;
     }
 }
 
-bool stream_ready() {
+bool stream_ready(pa_usec_t deadline) {
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(audio_output.stream);
         if (state == PA_STREAM_READY) return true;
-        if (!PA_STREAM_IS_GOOD(state)) return false;
-        pa_mainloop_iterate(audio_output.mainloop, 1, nullptr);
+        if (!PA_STREAM_IS_GOOD(state) || !iterate_before(deadline)) return false;
     }
 }
 
 bool open_stream() {
-    if (!context_ready()) return false;
+    const pa_usec_t deadline = pa_rtclock_now() + server_wait_us;
+    if (!context_ready(deadline)) return false;
     audio_output.stream = pa_stream_new(audio_output.context, "Playback", &sample_format, nullptr);
     if (!audio_output.stream) return false;
     pa_stream_set_write_callback(audio_output.stream, on_stream_write, nullptr);
     if (pa_stream_connect_playback(audio_output.stream, nullptr, &buffer_attributes, stream_flags,
                                    nullptr, nullptr) < 0)
         return false;
-    return stream_ready();
+    return stream_ready(deadline);
 }
 
 // Runs between iterations, when no PulseAudio call is in progress on this loop.

@@ -31,7 +31,9 @@ struct AudioOutput {
 
 extern AudioOutput audio_output;
 
-void start_audio_output();    // on any failure audio output stays absent and the show runs silent
+// On any failure, and when the server has not made the stream ready within a second and a
+// half, audio output stays absent and the show runs silent.
+void start_audio_output();
 bool audio_is_playing();
 void resume_audio();
 void* audio_thread_main(void* unused);
@@ -39,6 +41,6 @@ void on_stream_write(pa_stream* s, std::size_t nbytes, void* userdata);
 
 // The first half of start_audio_output, apart so that the stream can be driven without the
 // audio thread. Connects the context and the corked stream, iterating the loop on the
-// calling thread; true when the stream is ready, false (and nothing left in audio_output)
-// otherwise.
+// calling thread for at most that second and a half; true when the stream is ready, false
+// (and nothing left in audio_output) otherwise.
 bool connect_playback_stream();

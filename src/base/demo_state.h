@@ -14,17 +14,17 @@ inline constexpr int design_width = 1024;
 inline constexpr int design_height = 768;
 
 struct GLFWwindow;
-struct GLFWmonitor;
-struct GLFWvidmode;
 struct Texture;
 struct Mesh;
 
 struct DemoState {
-    // Window and display, set during start-up.
+    // The window, set during start-up. The monitor and its video mode are not kept: they are
+    // asked of GLFW each time full screen or centring needs them (core/input.h), since a
+    // monitor can be unplugged while the show runs.
     GLFWwindow* window;
-    GLFWmonitor* primary_monitor;
-    const GLFWvidmode* video_mode;  // read once at start-up, never refreshed
-    bool fullscreen;                // flipped only by F11
+    // Flipped by F11. Should GLFW have taken the window out of full screen because its
+    // monitor went away, the next F11 clears it first.
+    bool fullscreen;
     Texture* logo_texture;
     Mesh* cube_mesh;
 

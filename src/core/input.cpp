@@ -6,8 +6,11 @@
 
 #include "base/demo_state.h"
 
-namespace {
-bool display_known() { return demo_state.primary_monitor && demo_state.video_mode; }
+PrimaryDisplay primary_display() {
+    // Either may be missing on an odd display, or once the monitor has been unplugged.
+    PrimaryDisplay display{glfwGetPrimaryMonitor(), nullptr};
+    if (display.monitor) display.mode = glfwGetVideoMode(display.monitor);
+    return display;
 }
 
 WindowPosition centred_window_position(int mode_width, int mode_height) {
@@ -21,26 +24,33 @@ void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mod
     if (action != GLFW_PRESS) return;
     if (key == GLFW_KEY_ESCAPE) {
         glfwSetWindowShouldClose(window, GLFW_TRUE);
-    } else if (key == GLFW_KEY_F11 && display_known()) {
-        demo_state.fullscreen = !demo_state.fullscreen;
-        apply_window_mode();
+        return;
     }
+    if (key != GLFW_KEY_F11) return;
+    // GLFW takes the window out of full screen itself when its monitor goes away: the
+    // next F11 is then a switch into full screen again, not out of it.
+    if (demo_state.fullscreen && !glfwGetWindowMonitor(window)) demo_state.fullscreen = false;
+    if (!primary_display().mode) return;
+    demo_state.fullscreen = !demo_state.fullscreen;
+    apply_window_mode();
 }
 
 void apply_window_mode() {
     // Without a monitor there is nothing to go full screen on, and without its mode
     // nothing to centre on: the window stays where the window system put it.
-    if (!display_known()) return;
+    const PrimaryDisplay display = primary_display();
+    if (!display.mode) return;
     if (demo_state.fullscreen) {
-        glfwSetWindowMonitor(demo_state.window, demo_state.primary_monitor, 0, 0,
-                             design_width, design_height, GLFW_DONT_CARE);
+        glfwSetWindowMonitor(demo_state.window, display.monitor, 0, 0, design_width,
+                             design_height, GLFW_DONT_CARE);
         return;
     }
     glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
                          GLFW_DONT_CARE);
-    // Centred on the mode read at start-up, which the full-screen switch may have changed
-    // since.
-    const WindowPosition p =
-        centred_window_position(demo_state.video_mode->width, demo_state.video_mode->height);
+    // Leaving full screen has given the monitor its own mode back, so the mode is read
+    // again now: the one read above may still be the full-screen one.
+    const PrimaryDisplay back = primary_display();
+    if (!back.mode) return;
+    const WindowPosition p = centred_window_position(back.mode->width, back.mode->height);
     glfwSetWindowPos(demo_state.window, p.x, p.y);
 }

@@ -2,11 +2,22 @@
 // The two keys the show listens to, and the window mode they switch.
 
 struct GLFWwindow;
+struct GLFWmonitor;
+struct GLFWvidmode;
 
 struct WindowPosition {
     int x;
     int y;
 };
+
+// GLFW's primary monitor and its current video mode, asked for whenever they are needed and
+// never kept: GLFW frees both when that monitor is unplugged. The mode is null without a
+// monitor, or when GLFW cannot tell it.
+struct PrimaryDisplay {
+    GLFWmonitor* monitor;
+    const GLFWvidmode* mode;
+};
+PrimaryDisplay primary_display();
 
 void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
 void apply_window_mode();

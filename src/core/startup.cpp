@@ -1,4 +1,5 @@
-// Start-up in its fixed order and the frame loop: every exit of the show is decided here.
+// Start-up in its fixed order and the frame loop: every exit of start-up is decided here,
+// the ends of the show in core/show_end.cpp.
 #include "core/startup.h"
 
 #include <GLFW/glfw3.h>
@@ -10,6 +11,7 @@
 #include "base/assets.h"
 #include "base/demo_state.h"
 #include "core/input.h"
+#include "core/show_end.h"
 #include "core/timeline.h"
 #include "render/cube.h"
 #include "render/texture.h"
@@ -36,19 +38,11 @@ void set_fixed_gl_state() {
     glFrontFace(GL_CCW);
 }
 
-void read_primary_display() {
-    // Either may be missing on an odd display; the show then stays windowed where the
-    // window system put it.
-    demo_state.primary_monitor = glfwGetPrimaryMonitor();
-    if (demo_state.primary_monitor)
-        demo_state.video_mode = glfwGetVideoMode(demo_state.primary_monitor);
-}
-
 bool create_show_window() {
     set_window_hints();
     demo_state.window = glfwCreateWindow(
         design_width, design_height, "Vantrel - Tollmere",
-        demo_state.fullscreen ? demo_state.primary_monitor : nullptr, nullptr);
+        demo_state.fullscreen ? primary_display().monitor : nullptr, nullptr);
     if (!demo_state.window) return false;
     glfwSetKeyCallback(demo_state.window, on_key);
     glfwMakeContextCurrent(demo_state.window);
@@ -59,7 +53,6 @@ namespace {
 void start_up() {
     if (!glfwInit()) std::exit(1);
     glfwSetErrorCallback(on_glfw_error);
-    read_primary_display();
     // A display that cannot give us a window or context is not an error of the show.
     if (!create_show_window()) std::exit(0);
 
@@ -82,12 +75,16 @@ void start_up() {
 
 void run_demo() {
     start_up();
+    // Until here a signal ends the show at once, as by default: only the frame loop's F11
+    // changes the screen's mode, so before it there is nothing to give back.
+    catch_ending_signals();
     // No frame cap and no swap interval of our own: the driver's default paces the loop.
-    while (!glfwWindowShouldClose(demo_state.window)) {
+    while (!glfwWindowShouldClose(demo_state.window) && !ending_signal()) {
         render_frame();
         glfwSwapBuffers(demo_state.window);
         glfwPollEvents();
     }
-    // Nothing is torn down: the audio thread is still inside its loop when exit ends it.
-    std::exit(0);
+    // Nothing else is torn down: the audio thread is still inside its loop when the
+    // process ends.
+    end_show();
 }

@@ -4,7 +4,6 @@
 void on_glfw_error(int code, const char* description);
 void set_window_hints();    // the four hints the show's window is made with
 void set_fixed_gl_state();  // culling and winding, set once for the whole run
-void read_primary_display();  // primary monitor and its current video mode
 // The show's window, its key callback and its context made current; false without one.
 bool create_show_window();
 [[noreturn]] void run_demo();

@@ -30,9 +30,7 @@ void open_show_window() {
     reset_demo_state();
     ASSERT_TRUE(glfwInit());
     glfwSetErrorCallback(on_glfw_error);
-    read_primary_display();
-    ASSERT_NE(demo_state.primary_monitor, nullptr);
-    ASSERT_NE(demo_state.video_mode, nullptr);
+    ASSERT_NE(primary_display().mode, nullptr);
     ASSERT_TRUE(create_show_window());
     apply_window_mode();
 }
@@ -81,12 +79,12 @@ TEST(Keys, F11SwitchesToFullScreenAndBackToTheCentre) {
     GLFWwindow* w = demo_state.window;
     on_key(w, GLFW_KEY_F11, 95, GLFW_PRESS, GLFW_MOD_SHIFT);
     EXPECT_TRUE(demo_state.fullscreen);
-    EXPECT_EQ(glfwGetWindowMonitor(w), demo_state.primary_monitor);
+    EXPECT_EQ(glfwGetWindowMonitor(w), glfwGetPrimaryMonitor());
     const ScreenPoint full = x_window_position(demo_state.window);
     EXPECT_EQ(full.x, 0);
     EXPECT_EQ(full.y, 0);
     on_key(w, GLFW_KEY_F11, 95, GLFW_REPEAT, 0);  // held down: still full screen
-    EXPECT_EQ(glfwGetWindowMonitor(w), demo_state.primary_monitor);
+    EXPECT_EQ(glfwGetWindowMonitor(w), glfwGetPrimaryMonitor());
 
     on_key(w, GLFW_KEY_F11, 95, GLFW_PRESS, 0);
     EXPECT_FALSE(demo_state.fullscreen);
@@ -96,14 +94,21 @@ TEST(Keys, F11SwitchesToFullScreenAndBackToTheCentre) {
     EXPECT_EQ(back.y, 156);
 }
 
-TEST(Keys, WithoutAKnownDisplayF11DoesNothing) {
+// As GLFW does when the monitor of a full-screen window is unplugged: the window is
+// taken out of full screen behind the show's back. (Without any monitor F11 does nothing,
+// which only a screen whose output can be switched off shows: tests/e2e/desktops_test.cpp.)
+TEST(Keys, F11AfterTheWindowWasTakenOutOfFullScreenGoesFullScreenAgain) {
     open_show_window();
-    demo_state.video_mode = nullptr;
-    on_key(demo_state.window, GLFW_KEY_F11, 95, GLFW_PRESS, 0);
-    EXPECT_FALSE(demo_state.fullscreen);
-    EXPECT_EQ(glfwGetWindowMonitor(demo_state.window), nullptr);
-    const ScreenPoint p = x_window_position(demo_state.window);
-    EXPECT_EQ(p.x, 448);
-    EXPECT_EQ(p.y, 156);
+    GLFWwindow* w = demo_state.window;
+    on_key(w, GLFW_KEY_F11, 95, GLFW_PRESS, 0);
+    ASSERT_EQ(glfwGetWindowMonitor(w), glfwGetPrimaryMonitor());
+    glfwSetWindowMonitor(w, nullptr, 0, 0, 1024, 768, GLFW_DONT_CARE);
+
+    on_key(w, GLFW_KEY_F11, 95, GLFW_PRESS, 0);
+    EXPECT_TRUE(demo_state.fullscreen);
+    EXPECT_EQ(glfwGetWindowMonitor(w), glfwGetPrimaryMonitor());
+    const ScreenPoint full = x_window_position(demo_state.window);
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.y, 0);
 }
 }  // namespace

@@ -4,13 +4,29 @@
 # never touch (or depend on) the user's session.
 #
 #   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire] [--wm]
+#                     [--xorg] [--silent-sound] [--slow-sound SECONDS]
 #       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line;
 #       --pipewire serves the same null sink through PipeWire's pulse server instead,
-#       --wm runs openbox on the screen
+#       --wm runs openbox on the screen,
+#       --xorg makes the screen an Xorg on the dummy video driver instead of Xvfb, one
+#           monitor (output DUMMY0) in 1920x1080 that also offers 1024x768 and others,
+#       --silent-sound points PULSE_SERVER at a server that accepts and never answers,
+#       --slow-sound points it at the PulseAudio daemon through a proxy that holds each
+#           connection SECONDS before passing it on
+#       (the last two run programs of tests/rig/, from the directory $RIG_PROGRAMS, each
+#       through $RIG_LAUNCHER when one is set, e.g. an emulator)
 #   session.sh stop-sound DIR
 #       stops the sound server alone, as a crash would, leaving the screen running
+#   session.sh freeze-sound DIR / thaw-sound DIR
+#       stops the sound server with SIGSTOP, as a hung daemon, and lets it go on again
+#   session.sh screen-mode DIR
+#       prints the current video mode of the Xorg screen's monitor ("1920x1080"), or "off"
+#   session.sh unplug-monitor DIR / plug-monitor DIR
+#       switches the Xorg screen's monitor off, as an unplugged one, and on again in the
+#       mode it started in
 #   session.sh down DIR
-#       stops everything started for DIR
+#       stops everything started for DIR; fails when an Xorg screen is not in the mode it
+#       started in
 #   session.sh run DIR -- COMMAND...
 #       runs COMMAND with DIR/env exported
 set -euo pipefail
@@ -34,6 +50,102 @@ start_x() {
     done
     [ -s "$dir/display" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
     echo "DISPLAY=:$(tr -d '\n' < "$dir/display")" >> "$dir/env"
+}
+
+# The dummy driver's monitor takes any mode up to 1920x1080, so the screen offers the
+# common ones, 1024x768 among them. No input devices: keys come through XTEST. Written
+# into DIR so that nothing of the machine's own X configuration is read.
+write_xorg_config() {
+    mkdir -p "$dir/xorg.conf.d"
+    cat > "$dir/xorg.conf.d/server.conf" <<'CONF'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+CONF
+    cat > "$dir/xorg.conf" <<'CONF'
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 32768
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "1920x1080" "1024x768"
+        Virtual 1920 1080
+    EndSubSection
+EndSection
+CONF
+}
+
+# Xorg as root, without a virtual terminal or a seat: it must come up in a container that
+# has neither udev nor a tty.
+start_xorg() {
+    write_xorg_config
+    rm -f "$dir/display"
+    Xorg -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/xorg.conf.d" -noreset \
+        -nolisten tcp -logfile "$dir/xorg.log" -novtswitch -sharevts \
+        </dev/null >"$dir/xorg.out" 2>&1 3>"$dir/display" &
+    echo $! > "$dir/xorg.pid"
+    for _ in $(seq 1 200); do
+        [ -s "$dir/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$dir/display" ] || { echo "Xorg did not start" >&2; cat "$dir/xorg.out" >&2; exit 1; }
+    echo "DISPLAY=:$(tr -d '\n' < "$dir/display")" >> "$dir/env"
+    screen_mode > "$dir/screen-mode"
+}
+
+# The Xorg screen's monitor: its output name and current mode, or "off".
+monitor_output() {
+    DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr --query | awk '$2 == "connected" { print $1; exit }'
+}
+screen_mode() {
+    DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr --query | awk '
+        $2 == "connected" { output = 1; next }
+        /^[^ ]/ { output = 0 }
+        output && /\*/ { print $1; found = 1; exit }
+        END { if (!found) print "off" }'
+}
+xrandr_on_screen() { DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr "$@"; }
+
+rig_program() {
+    local name=$1
+    shift
+    [ -x "${RIG_PROGRAMS:-}/$name" ] || { echo "no $name in RIG_PROGRAMS (${RIG_PROGRAMS:-unset})" >&2; exit 1; }
+    # shellcheck disable=SC2086
+    ${RIG_LAUNCHER:-} "$RIG_PROGRAMS/$name" "$@"
+}
+
+start_silent_sound() {
+    rig_program silent_sound_server "$dir/silent.socket" </dev/null >"$dir/silent.log" 2>&1 &
+    echo $! > "$dir/silent.pid"
+    wait_for_socket "$dir/silent.socket" silent_sound_server "$dir/silent.log"
+    echo "PULSE_SERVER=unix:$dir/silent.socket" >> "$dir/env"
+}
+
+# In front of the PulseAudio daemon already started: PULSE_SERVER is the proxy from now on.
+start_slow_sound() {
+    rig_program slow_sound_proxy "$dir/slow.socket" "$dir/pulse.socket" "$1" \
+        </dev/null >"$dir/slow.log" 2>&1 &
+    echo $! > "$dir/slow.pid"
+    wait_for_socket "$dir/slow.socket" slow_sound_proxy "$dir/slow.log"
+    sed -i '/^PULSE_SERVER=/d' "$dir/env"
+    echo "PULSE_SERVER=unix:$dir/slow.socket" >> "$dir/env"
 }
 
 start_pulse() {
@@ -150,6 +262,8 @@ stop_pidfile() {
     [ -e "$pidfile" ] || return 0
     pid=$(cat "$pidfile")
     kill -"$signal" "$pid" 2>/dev/null || true
+    # A frozen daemon acts on no signal but KILL until it is let go on.
+    kill -CONT "$pid" 2>/dev/null || true
     for _ in $(seq 1 40); do
         ended "$pid" && break
         sleep 0.05
@@ -167,10 +281,13 @@ stop_all() {
 
 case $cmd in
 up)
-    size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio want_wm=0
+    size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio want_wm=0 x=xvfb slow=""
     while [ $# -gt 0 ]; do
         case $1 in
         --size) size=$2; shift ;;
+        --xorg) x=xorg ;;
+        --silent-sound) sound=silent ;;
+        --slow-sound) slow=$2; shift ;;
         --no-glx) extra="-extension GLX" ;;
         --no-x) want_x=0 ;;
         --no-pulse) want_pulse=0 ;;
@@ -184,12 +301,32 @@ up)
     stop_all
     : > "$dir/env"
     if [ $want_x = 1 ]; then
-        start_x "$size" "$extra"
+        if [ $x = xorg ]; then start_xorg; else start_x "$size" "$extra"; fi
         if [ $want_wm = 1 ]; then start_wm ":$(tr -d '\n' < "$dir/display")"; fi
     fi
     if [ $want_pulse = 1 ]; then
-        if [ $sound = pipewire ]; then start_pipewire; else start_pulse; fi
+        case $sound in
+        pipewire) start_pipewire ;;
+        silent) start_silent_sound ;;
+        *) start_pulse ;;
+        esac
+        if [ -n "$slow" ]; then start_slow_sound "$slow"; fi
     fi
+    ;;
+freeze-sound)
+    kill -STOP "$(cat "$dir/pulse.pid")"
+    ;;
+thaw-sound)
+    kill -CONT "$(cat "$dir/pulse.pid")"
+    ;;
+screen-mode)
+    screen_mode
+    ;;
+unplug-monitor)
+    xrandr_on_screen --output "$(monitor_output)" --off
+    ;;
+plug-monitor)
+    xrandr_on_screen --output "$(monitor_output)" --mode "$(cat "$dir/screen-mode")"
     ;;
 stop-sound)
     # The process that serves the pulse protocol, whichever daemon that is, given no
@@ -197,7 +334,17 @@ stop-sound)
     stop_pidfile "$dir/pulse.pid" KILL
     ;;
 down)
+    # An Xorg screen must be left in the mode it started in, whatever ran on it.
+    left_in=""
+    if [ -e "$dir/xorg.pid" ] && [ -s "$dir/screen-mode" ]; then
+        left_in=$(screen_mode 2>/dev/null || true)
+        [ "$left_in" = "$(cat "$dir/screen-mode")" ] && left_in=""
+    fi
     stop_all
+    if [ -n "$left_in" ]; then
+        echo "the screen was left in $left_in, not in $(cat "$dir/screen-mode") as it started" >&2
+        exit 1
+    fi
     ;;
 run)
     [ "${1:-}" = "--" ] && shift
@@ -208,7 +355,7 @@ run)
     exec "$@"
     ;;
 *)
-    echo "usage: session.sh up|stop-sound|down|run DIR ..." >&2
+    echo "usage: session.sh up|stop-sound|freeze-sound|thaw-sound|screen-mode|unplug-monitor|plug-monitor|down|run DIR ..." >&2
     exit 2
     ;;
 esac

@@ -31,9 +31,9 @@ nonzero=$( (timeout 5 parec -d show_sink.monitor --raw --format=s16le --channels
     awk '{ for (i = 1; i <= NF; i++) if ($i != 0) n++ } END { print n + 0 }')
 [ "$nonzero" -gt 0 ] || fail "no sound reached the sink"
 
-press_escape "Vantrel - Tollmere" || fail "no window to close"
 # The leak check runs at exit and takes a while with the renderer's threads about.
-await_exit "$pid" 120
+close_program "$pid" "Vantrel - Tollmere" 120 || fail "did not close on Escape"
+await_exit "$pid" 30
 [ "$exit_status" = 0 ] || fail "exit status $exit_status after Escape"
 [ ! -s "$work/output" ] || fail "the run wrote a report"
 echo "sanitized show: ${seconds} s with sound ($nonzero non-zero samples in 1 s of the sink), Escape, status 0, no report"

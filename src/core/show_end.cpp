@@ -1,0 +1,62 @@
+// The end of the show: the signals that end it and the screen given back before it goes.
+#include "core/show_end.h"
+
+#include <GLFW/glfw3.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "base/demo_state.h"
+
+namespace {
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Atomic rather than volatile: the kernel may run the handler on the audio thread.
+std::atomic<int> caught_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "a store from a signal handler must not lock");
+
+// Only records the signal: GLFW and Xlib may be in the middle of a call on the main thread,
+// so the screen is given back by the frame loop, which reads the record every pass.
+void on_ending_signal(int signal_number) {
+    caught_signal.store(signal_number, std::memory_order_relaxed);
+}
+}  // namespace
+
+void catch_ending_signals() {
+    for (const int signal_number : ending_signals) {
+        struct sigaction old_action{};
+        if (sigaction(signal_number, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action{};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+int ending_signal() { return caught_signal.load(std::memory_order_relaxed); }
+
+void give_screen_back() {
+    GLFWmonitor* const monitor = demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
+    if (!monitor) return;
+    glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
+                         GLFW_DONT_CARE);
+    // The mode is restored by a request that the process's end could otherwise overtake;
+    // reading the mode back is a round trip, answered only after that request is done.
+    glfwGetVideoMode(monitor);
+}
+
+void end_show() {
+    // Not left to atexit: an exit from inside Xlib, on a lost connection or an X error,
+    // must not call back into it.
+    give_screen_back();
+    const int signal_number = ending_signal();
+    if (signal_number == 0) std::exit(0);
+    // Ended as the signal would have ended it, so the parent sees that signal.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    _exit(128 + signal_number);  // not reached: the default action ends the process
+}
