@@ -40,7 +40,7 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
     EXPECT_GT(facts.rms, 0.08);
     EXPECT_LT(facts.rms, 0.2);
     EXPECT_GT(facts.peak, 0.3f);
-    EXPECT_LE(facts.peak, 1.0f);
+    EXPECT_LT(facts.peak, 0.7f);
     EXPECT_GT(facts.quietest_tenth_rms, 0.03);
     EXPECT_EQ(underruns_in_music(run.desktop()), 0);
 
