@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "audio/module_player.h"
@@ -68,30 +69,35 @@ CorkedSamples sample_corked_for(double seconds) {
     return samples;
 }
 
-// How many times the audio thread has gone to sleep: it sleeps inside the main loop, and
-// each wake-up ends with one more voluntary switch. The process has no other thread.
-long audio_thread_sleeps() {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == std::to_string(getpid())) continue;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
+// The process's threads, by id.
+std::set<std::string> thread_ids() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// How many times a thread has gone to sleep: the audio thread sleeps inside the main loop,
+// and each wake-up ends with one more voluntary switch.
+long times_asleep(const std::string& thread) {
+    std::ifstream status("/proc/self/task/" + thread + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
     return -1;
 }
 
-// Waits until the audio thread has just handled an event of its loop and has slept
+// Waits until the thread, the audio thread, has just handled an event of its loop and slept
 // `quiet` seconds since; false if that does not happen within `seconds`. The corked stream's
 // events are libpulse's timing updates, which come ever less often, up to 1.5 s apart once
 // the stream has existed for a few seconds: the next one is then more than a second away.
-bool wait_for_quiet_audio_thread(double quiet, double seconds) {
+bool wait_for_quiet_thread(const std::string& thread, double quiet, double seconds) {
     const auto start = Clock::now();
-    long sleeps = audio_thread_sleeps();
+    long sleeps = times_asleep(thread);
     bool woke = false;
     auto last_change = Clock::now();
     while (seconds_since(start) < seconds) {
         usleep(2000);
-        const long now = audio_thread_sleeps();
+        const long now = times_asleep(thread);
         if (now != sleeps) {
             sleeps = now;
             woke = true;
@@ -133,8 +139,14 @@ int fewest_mismatches(const std::vector<float>& played, const std::vector<float>
 
 TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResumed) {
     in_fresh_process([] {
+        const std::set<std::string> before = thread_ids();
         start_audio_output();
         ASSERT_EQ(audio_output.running, 1);
+        std::set<std::string> started;
+        for (const std::string& id : thread_ids())
+            if (!before.count(id)) started.insert(id);
+        ASSERT_EQ(started.size(), 1u);
+        const std::string audio_thread = *started.begin();
         const std::vector<SinkInput> inputs = list_sink_inputs();
         ASSERT_EQ(inputs.size(), 1u);
         EXPECT_EQ(inputs[0].name, "Playback");
@@ -156,7 +168,7 @@ TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResume
 
         // The first frame's resume wakes the audio thread: the stream plays within a
         // moment, not when the loop's next event happens to come.
-        ASSERT_TRUE(wait_for_quiet_audio_thread(0.1, 5.0)) << "the audio thread never slept";
+        ASSERT_TRUE(wait_for_quiet_thread(audio_thread, 0.1, 5.0)) << "the audio thread never slept";
         const auto resumed = Clock::now();
         resume_audio();
         ASSERT_TRUE(wait_for_corked(false));

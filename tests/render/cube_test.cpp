@@ -97,9 +97,8 @@ TEST(Cube, EachFaceTurnedToTheEyeCoversTheSameCentredSquare) {
     const Turn turns[] = {{"z = -1", 0, 0},  {"z = 1", 0, 180},  {"x = 1", 0, 90},
                           {"x = -1", 0, -90}, {"y = 1", 90, 0}, {"y = -1", -90, 0}};
     const Rgb white{255, 255, 255};
-    open_test_window();
-    reset_demo_state();
-    Mesh* mesh = build_cube_mesh();
+    prepare_cube();
+    Mesh* mesh = demo_state.cube_mesh;
     ASSERT_NE(mesh, nullptr);
     // Unlit, in one flat colour: a frame of the cube leaves its colour array on.
     glDisableClientState(GL_COLOR_ARRAY);
