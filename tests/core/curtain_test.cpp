@@ -52,9 +52,11 @@ TEST(Curtain, ClosesOverBlackInAColourFromBlueTowardsPurple) {
     // The timer runs on between setting and reading it (more so under emulation).
     EXPECT_NEAR(demo_state.curtain_start, first_frame, 0.05);
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);  // bars of height 0
-    // Heights of 95.75, 275.75, 370.75 and 380.75 rows.
+    // Heights of 95.75, 275.75, 370.75 and 380.75 rows, counted from the start the first
+    // frame took, which the timer had already run past.
+    const double start = demo_state.curtain_start;
     for (double at : {0.2520, 0.8011, 1.3073, 1.4406}) {
-        frame_at(first_frame + at);
+        frame_at(start + at);
         const double e = drawn_at();
         expect_fraction_above_half(e);
         const Frame f = read_frame();
@@ -78,7 +80,7 @@ TEST(Curtain, MeetsThenOpensOnThePurpleSceneAndEndsForGood) {
     EXPECT_TRUE(demo_state.logo_on);
     EXPECT_EQ(demo_state.scroll_text, scroll_message);
 
-    frame_at(first_frame + 1.9964);  // opening again: 349.75 rows
+    frame_at(demo_state.curtain_start + 1.9964);  // opening again: 349.75 rows
     {
         const Frame f = read_frame();
         const double e = drawn_at();
