@@ -38,7 +38,6 @@ TEST(AssetScroll, UsesExactlySmallLettersSomeDigitsSpaceAndSevenSigns) {
     const std::string expected = "abcdefghijklmnopqrstuvwxyz01234568 !,-./:_";
     const std::set<char> used(text.begin(), text.end());
     EXPECT_EQ(used, std::set<char>(expected.begin(), expected.end()));
-    EXPECT_EQ(used.size(), 42u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "audio/module_player.h"
 #include "audio/stream.h"
+#include "fresh_process.h"
 #include "sound_server.h"
 #include "test_modules.h"
 
@@ -21,9 +22,9 @@ int thread_count() {
     return n;
 }
 
-// Everything the process writes to stdout and stderr while `run` runs.
+// Everything this process writes to its stdout and stderr while `run` runs.
 template <typename Run>
-std::string output_of(Run run) {
+std::string printed_while(Run run) {
     char path[] = "/tmp/audio-output-XXXXXX";
     const int file = mkstemp(path);
     const int saved_out = dup(1), saved_err = dup(2);
@@ -47,24 +48,26 @@ std::string output_of(Run run) {
 
 TEST(NoSoundServer, StartUpCompletesSilentlyAndResumeDoesNothing) {
     use_absent_sound_server();
-    const ModuleBytes module = noise_module();
-    const int threads = thread_count();
+    in_fresh_process([] {
+        const ModuleBytes module = noise_module();
+        const int threads = thread_count();
 
-    const std::string said = output_of([&] {
-        start_audio_output();
-        create_module_player_from(module.data(), static_cast<int>(module.size()));
-        resume_audio();
+        const std::string said = printed_while([&] {
+            start_audio_output();
+            create_module_player_from(module.data(), static_cast<int>(module.size()));
+            resume_audio();
+        });
+
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(audio_output.running, 0);
+        EXPECT_EQ(thread_count(), threads);
+        EXPECT_EQ(audio_output.stream, nullptr);
+        EXPECT_EQ(audio_output.mainloop, nullptr);
+        EXPECT_NE(audio_output.player, nullptr);
+        EXPECT_EQ(audio_output.gain, 1.0f);
+        EXPECT_FALSE(audio_is_playing());
+        EXPECT_FALSE(audio_output.resume_requested.load());
     });
-
-    EXPECT_EQ(said, "");
-    EXPECT_EQ(audio_output.running, 0);
-    EXPECT_EQ(thread_count(), threads);
-    EXPECT_EQ(audio_output.stream, nullptr);
-    EXPECT_EQ(audio_output.mainloop, nullptr);
-    EXPECT_NE(audio_output.player, nullptr);
-    EXPECT_EQ(audio_output.gain, 1.0f);
-    EXPECT_FALSE(audio_is_playing());
-    EXPECT_FALSE(audio_output.resume_requested.load());
 }
 
 }  // namespace

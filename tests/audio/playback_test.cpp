@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "audio/module_player.h"
 #include "audio/stream.h"
 #include "base/assets.h"
+#include "fresh_process.h"
 #include "sink_capture.h"
 #include "sink_inputs.h"
 #include "sound_server.h"
@@ -30,12 +36,75 @@ protected:
     void TearDown() override { stop_own_sound_server(); }
 };
 
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // Polls the server until the stream's corked state is `corked`; false if it never is.
 bool wait_for_corked(bool corked) {
     for (int attempt = 0; attempt < 500; ++attempt) {
         const std::vector<SinkInput> inputs = list_sink_inputs();
         if (inputs.size() == 1 && inputs[0].corked == corked) return true;
         usleep(10000);
+    }
+    return false;
+}
+
+// Asks the server about the stream again and again for `seconds`: how often it was asked,
+// and how often it listed anything but the one stream, corked.
+struct CorkedSamples {
+    int taken = 0;
+    int not_corked = 0;
+};
+CorkedSamples sample_corked_for(double seconds) {
+    CorkedSamples samples;
+    const auto start = Clock::now();
+    while (seconds_since(start) < seconds) {
+        const std::vector<SinkInput> inputs = list_sink_inputs();
+        ++samples.taken;
+        samples.not_corked += !(inputs.size() == 1 && inputs[0].corked);
+    }
+    return samples;
+}
+
+// The process's threads, by id.
+std::set<std::string> thread_ids() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// How many times a thread has gone to sleep: the audio thread sleeps inside the main loop,
+// and each wake-up ends with one more voluntary switch.
+long times_asleep(const std::string& thread) {
+    std::ifstream status("/proc/self/task/" + thread + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// Waits until the thread, the audio thread, has just handled an event of its loop and slept
+// `quiet` seconds since; false if that does not happen within `seconds`. The corked stream's
+// events are libpulse's timing updates, which come ever less often, up to 1.5 s apart once
+// the stream has existed for a few seconds: the next one is then more than a second away.
+bool wait_for_quiet_thread(const std::string& thread, double quiet, double seconds) {
+    const auto start = Clock::now();
+    long sleeps = times_asleep(thread);
+    bool woke = false;
+    auto last_change = Clock::now();
+    while (seconds_since(start) < seconds) {
+        usleep(2000);
+        const long now = times_asleep(thread);
+        if (now != sleeps) {
+            sleeps = now;
+            woke = true;
+            last_change = Clock::now();
+        } else if (woke && seconds_since(last_change) >= quiet) {
+            return true;
+        }
     }
     return false;
 }
@@ -68,50 +137,73 @@ int fewest_mismatches(const std::vector<float>& played, const std::vector<float>
     return fewest;
 }
 
-TEST_F(Playback, StreamIsTheShowsOwnAndCorkedUntilResumed) {
-    start_audio_output();
-    ASSERT_EQ(audio_output.running, 1);
-    // Without a player there is nothing to play: the stream must stay corked.
-    resume_audio();
-    create_module_player();
-    EXPECT_EQ(audio_output.gain, 2.0f);
+TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResumed) {
+    in_fresh_process([] {
+        const std::set<std::string> before = thread_ids();
+        start_audio_output();
+        ASSERT_EQ(audio_output.running, 1);
+        std::set<std::string> started;
+        for (const std::string& id : thread_ids())
+            if (!before.count(id)) started.insert(id);
+        ASSERT_EQ(started.size(), 1u);
+        const std::string audio_thread = *started.begin();
+        const std::vector<SinkInput> inputs = list_sink_inputs();
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs[0].name, "Playback");
+        EXPECT_EQ(inputs[0].sample_format.format, PA_SAMPLE_FLOAT32LE);
+        EXPECT_EQ(inputs[0].sample_format.channels, 2);
+        EXPECT_EQ(inputs[0].sample_format.rate, 48000u);
 
-    const std::vector<SinkInput> inputs = list_sink_inputs();
-    ASSERT_EQ(inputs.size(), 1u);
-    EXPECT_EQ(inputs[0].name, "Playback");
-    EXPECT_EQ(inputs[0].sample_format.format, PA_SAMPLE_FLOAT32LE);
-    EXPECT_EQ(inputs[0].sample_format.channels, 2);
-    EXPECT_EQ(inputs[0].sample_format.rate, 48000u);
-    EXPECT_TRUE(inputs[0].corked);
+        // However long start-up takes before the first frame, the stream stays corked:
+        // through a resume that finds no player yet, and once the player is there.
+        resume_audio();
+        const CorkedSamples without_player = sample_corked_for(1.0);
+        EXPECT_GT(without_player.taken, 10);
+        EXPECT_EQ(without_player.not_corked, 0);
+        create_module_player();
+        EXPECT_EQ(audio_output.gain, 2.0f);
+        const CorkedSamples with_player = sample_corked_for(2.0);
+        EXPECT_GT(with_player.taken, 20);
+        EXPECT_EQ(with_player.not_corked, 0);
 
-    resume_audio();
-    EXPECT_TRUE(wait_for_corked(false));
-    // A second request finds the stream playing and leaves it so.
-    resume_audio();
-    EXPECT_TRUE(wait_for_corked(false));
+        // The first frame's resume wakes the audio thread: the stream plays within a
+        // moment, not when the loop's next event happens to come.
+        ASSERT_TRUE(wait_for_quiet_thread(audio_thread, 0.1, 5.0)) << "the audio thread never slept";
+        const auto resumed = Clock::now();
+        resume_audio();
+        ASSERT_TRUE(wait_for_corked(false));
+        EXPECT_LT(seconds_since(resumed), 0.4);
+        // A second request finds the stream playing and leaves it so.
+        resume_audio();
+        const CorkedSamples after = sample_corked_for(0.3);
+        EXPECT_GT(after.taken, 0);
+        EXPECT_EQ(after.not_corked, after.taken);
+    });
 }
 
 TEST_F(Playback, SinkPlaysTheMusicAtTwiceThePlayersLevelWithoutADropout) {
-    start_audio_output();
-    create_module_player();
-    resume_audio();
-    ASSERT_TRUE(wait_for_corked(false));
-    // The sink rewinds what it had rendered ahead when the stream starts, and its monitor
-    // cannot take back what it already passed on: only the steady playing is compared.
-    pa_simple* capture = open_sink_capture();
-    ASSERT_NE(capture, nullptr);
-    read_sink_capture(capture, kRate / 2);
-    const std::vector<float> played = read_sink_capture(capture, kCaptured);
-    ASSERT_EQ(played.size(), 2u * kCaptured);
+    in_fresh_process([] {
+        start_audio_output();
+        create_module_player();
+        resume_audio();
+        ASSERT_TRUE(wait_for_corked(false));
+        // The sink rewinds what it had rendered ahead when the stream starts, and its monitor
+        // cannot take back what it already passed on: only the steady playing is compared.
+        pa_simple* capture = open_sink_capture();
+        ASSERT_NE(capture, nullptr);
+        read_sink_capture(capture, kRate / 2);
+        const std::vector<float> played = read_sink_capture(capture, kCaptured);
+        ASSERT_EQ(played.size(), 2u * kCaptured);
 
-    // What the sink should play: the player's frames doubled, clipped by its 16-bit mix.
-    std::vector<float> expected = render_offline(music_xm, music_xm_size, 4 * kCaptured);
-    ASSERT_FALSE(expected.empty());
-    for (float& s : expected) s = std::clamp(2.0f * s, -1.0f, 32767.0f / 32768.0f);
+        // What the sink should play: the player's frames doubled, clipped by its 16-bit mix.
+        std::vector<float> expected = render_offline(music_xm, music_xm_size, 4 * kCaptured);
+        ASSERT_FALSE(expected.empty());
+        for (float& s : expected) s = std::clamp(2.0f * s, -1.0f, 32767.0f / 32768.0f);
 
-    // A dropout shows as silence, or as a shift of everything after it.
-    EXPECT_EQ(fewest_mismatches(played, expected), 0);
-    EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.1f);
+        // A dropout shows as silence, or as a shift of everything after it.
+        EXPECT_EQ(fewest_mismatches(played, expected), 0);
+        EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.1f);
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "audio/stream.h"
 #include "audio/module_player.h"
+#include "fresh_process.h"
 #include "sound_server.h"
 #include "test_modules.h"
 
@@ -14,11 +15,8 @@ constexpr int kCompared = 4096;  // frames compared to find where the player sta
 
 class StreamWrite : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(start_own_sound_server());
-        ASSERT_TRUE(connect_playback_stream());
-        audio_output.player = nullptr;
-    }
+    // The stream is connected in the test's fresh process, on this server.
+    void SetUp() override { ASSERT_TRUE(start_own_sound_server()); }
     void TearDown() override { stop_own_sound_server(); }
 
     // Uncorks with no player installed, so that the requests the server sends meanwhile
@@ -70,18 +68,21 @@ class Request : public StreamWrite, public testing::WithParamInterface<RequestCa
 
 TEST_P(Request, WritesAndConsumesExactlyTheWholeFramesAsked) {
     const RequestCase& c = GetParam();
-    if (c.uncorked) uncork();
-    const OwnedPlayer player = load_player(module);
-    ASSERT_NE(player, nullptr);
-    if (c.player_installed) audio_output.player = player.get();
-    audio_output.gain = 2.0f;
+    in_fresh_process([&] {
+        ASSERT_TRUE(connect_playback_stream());
+        if (c.uncorked) uncork();
+        const OwnedPlayer player = load_player(module);
+        ASSERT_NE(player, nullptr);
+        if (c.player_installed) audio_output.player = player.get();
+        audio_output.gain = 2.0f;
 
-    const std::size_t writable = pa_stream_writable_size(audio_output.stream);
-    ASSERT_GE(writable, c.nbytes) << "the server asked for less than the test writes";
-    on_stream_write(c.null_stream ? nullptr : audio_output.stream, c.nbytes, nullptr);
+        const std::size_t writable = pa_stream_writable_size(audio_output.stream);
+        ASSERT_GE(writable, c.nbytes) << "the server asked for less than the test writes";
+        on_stream_write(c.null_stream ? nullptr : audio_output.stream, c.nbytes, nullptr);
 
-    EXPECT_EQ(writable - pa_stream_writable_size(audio_output.stream), 8u * c.frames);
-    EXPECT_EQ(frames_consumed(player.get(), 20001), c.frames);
+        EXPECT_EQ(writable - pa_stream_writable_size(audio_output.stream), 8u * c.frames);
+        EXPECT_EQ(frames_consumed(player.get(), 20001), c.frames);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Request, testing::ValuesIn(kRequests),

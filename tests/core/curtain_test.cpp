@@ -10,18 +10,32 @@ const Rgb black{0, 0, 0};
 const Rgb purple{77, 0, 77};
 constexpr double first_frame = 0.75;  // the timer never reads 0 on the first frame
 
-Rgb bar_colour(float e) {
-    const float height = std::sin(e) * 384.0f;
-    const float a = height * 0.0026041667f;
-    return {static_cast<int>(std::lround(std::sin(a) * 255.0f)), 0,
-            static_cast<int>(std::lround(std::cos(a) * 255.0f))};
+// e seconds into the curtain each bar is 384 sin(e) rows high, to the nearest row, in the
+// colour (sin a, 0, cos a) for a = height / 384: blue, turning towards purple.
+double height_at(double e) { return 384.0 * std::sin(e); }
+
+Rgb bar_colour(double e) {
+    const double a = height_at(e) / 384.0;
+    return {static_cast<int>(std::lround(std::sin(a) * 255.0)), 0,
+            static_cast<int>(std::lround(std::cos(a) * 255.0))};
 }
 
-int rows_of(float e) { return static_cast<int>(std::lround(std::sin(e) * 384.0f)); }
+int rows_of(double e) { return static_cast<int>(std::lround(height_at(e))); }
+
+// The elapsed time the frame just drawn was drawn at: the timer runs on between setting
+// and reading it (more so under emulation).
+double drawn_at() { return demo_state.time_now - demo_state.curtain_start; }
+
+// Only a height whose fraction is above a half tells rounding to nearest from rounding
+// down; the times below are chosen for a fraction of 0.75.
+void expect_fraction_above_half(double e) {
+    const double fraction = height_at(e) - std::floor(height_at(e));
+    EXPECT_GT(fraction, 0.5) << "e " << e << ": the timer ran on too far for the sample to tell";
+}
 
 // Top and bottom `rows` rows carry the bar colour across the whole width; a band of
 // rows just inside them does not (the background, or what the scene put there).
-void expect_bars(const Frame& f, float e) {
+void expect_bars(const Frame& f, double e) {
     const int rows = rows_of(e);
     const Rgb colour = bar_colour(e);
     EXPECT_EQ(f.count(0, 0, 1024, rows, colour, 2), 1024 * rows) << "upper bar, e " << e;
@@ -38,10 +52,13 @@ TEST(Curtain, ClosesOverBlackInAColourFromBlueTowardsPurple) {
     // The timer runs on between setting and reading it (more so under emulation).
     EXPECT_NEAR(demo_state.curtain_start, first_frame, 0.05);
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);  // bars of height 0
-    for (double at : {0.25, 0.8, 1.3, 1.45}) {
-        frame_at(first_frame + at);
-        // The timer runs on between setting and reading it: take the time the frame saw.
-        const float e = demo_state.time_now - demo_state.curtain_start;
+    // Heights of 95.75, 275.75, 370.75 and 380.75 rows, counted from the start the first
+    // frame took, which the timer had already run past.
+    const double start = demo_state.curtain_start;
+    for (double at : {0.2520, 0.8011, 1.3073, 1.4406}) {
+        frame_at(start + at);
+        const double e = drawn_at();
+        expect_fraction_above_half(e);
         const Frame f = read_frame();
         expect_bars(f, e);
         const int rows = rows_of(e);
@@ -57,16 +74,17 @@ TEST(Curtain, MeetsThenOpensOnThePurpleSceneAndEndsForGood) {
     frame_at(first_frame + M_PI / 2);
     {
         const Frame f = read_frame();
-        EXPECT_EQ(f.count(0, 0, 1024, 768, bar_colour(static_cast<float>(M_PI / 2)), 2), 1024 * 768);
+        EXPECT_EQ(f.count(0, 0, 1024, 768, bar_colour(M_PI / 2), 2), 1024 * 768);
     }
     EXPECT_TRUE(demo_state.cube_on);
     EXPECT_TRUE(demo_state.logo_on);
     EXPECT_EQ(demo_state.scroll_text, scroll_message);
 
-    frame_at(first_frame + 2.0);
+    frame_at(demo_state.curtain_start + 1.9964);  // opening again: 349.75 rows
     {
         const Frame f = read_frame();
-        const float e = demo_state.time_now - demo_state.curtain_start;
+        const double e = drawn_at();
+        expect_fraction_above_half(e);
         expect_bars(f, e);
         // Left of the cube, between the bars, the new background shows.
         const int rows = rows_of(e);

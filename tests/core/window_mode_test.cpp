@@ -1,4 +1,4 @@
-// Keys and the window mode, on a real window of the private Xvfb screen (1920 x 1080).
+// Keys and the window mode, on a real window of the shared session's Xvfb screen.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include "core/input.h"
 #include "core/startup.h"
 #include "gl_window.h"
+#include "rig_screen.h"
 #include "x_window.h"
 
 namespace {
@@ -15,9 +16,10 @@ struct Centring {
 
 TEST(WindowMode, CentringTruncatesTowardZero) {
     const Centring cases[] = {
-        {1920, 1080, 448, 156}, {1366, 768, 171, 0},    {1280, 1024, 128, 128},
-        {800, 600, -112, -84},  {1023, 767, 0, 0},      {1365, 1023, 170, 127},
-        {720, 1440, -152, 336}, {1024, 768, 0, 0},
+        {kRigScreenWidth, kRigScreenHeight, kCentredLeft, kCentredTop},
+        {1366, 768, 171, 0},    {1280, 1024, 128, 128}, {800, 600, -112, -84},
+        {1023, 767, 0, 0},      {1365, 1023, 170, 127}, {720, 1440, -152, 336},
+        {1024, 768, 0, 0},
     };
     for (const Centring& c : cases) {
         const WindowPosition p = centred_window_position(c.mode_width, c.mode_height);
@@ -38,8 +40,8 @@ void open_show_window() {
 TEST(WindowMode, WindowOpensCentredOnTheScreen) {
     open_show_window();
     const ScreenPoint p = x_window_position(demo_state.window);
-    EXPECT_EQ(p.x, 448);
-    EXPECT_EQ(p.y, 156);
+    EXPECT_EQ(p.x, kCentredLeft);
+    EXPECT_EQ(p.y, kCentredTop);
     int width = 0, height = 0;
     glfwGetWindowSize(demo_state.window, &width, &height);
     EXPECT_EQ(width, 1024);
@@ -90,8 +92,8 @@ TEST(Keys, F11SwitchesToFullScreenAndBackToTheCentre) {
     EXPECT_FALSE(demo_state.fullscreen);
     EXPECT_EQ(glfwGetWindowMonitor(w), nullptr);
     const ScreenPoint back = x_window_position(demo_state.window);
-    EXPECT_EQ(back.x, 448);
-    EXPECT_EQ(back.y, 156);
+    EXPECT_EQ(back.x, kCentredLeft);
+    EXPECT_EQ(back.y, kCentredTop);
 }
 
 // As GLFW does when the monitor of a full-screen window is unplugged: the window is

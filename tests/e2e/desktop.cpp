@@ -77,7 +77,7 @@ int wait_for_exit(const ShowProcess& show, double seconds) {
     return -1;
 }
 
-std::string output_of(const ShowProcess& show) {
+std::string printed_by(const ShowProcess& show) {
     std::ifstream f(show.output);
     std::stringstream s;
     s << f.rdbuf();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rgb.h"
+
 struct Desktop {
     std::string dir;
     std::string display;       // ":N", empty without an X server
@@ -26,7 +28,8 @@ struct ShowProcess {
 ShowProcess launch_show(const Desktop& desktop);
 // The exit status, or -1 when the show is still running after `seconds` (it is then killed).
 int wait_for_exit(const ShowProcess& show, double seconds);
-std::string output_of(const ShowProcess& show);
+// Everything the show wrote to its stdout and stderr so far.
+std::string printed_by(const ShowProcess& show);
 
 // A shell command's standard output.
 std::string command_output(const std::string& command);
@@ -39,9 +42,7 @@ struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb;  // top row first
-    struct Pixel {
-        int r, g, b;
-    };
+    using Pixel = Rgb;
     Pixel at(int x, int y) const;
 };
 Screenshot take_screenshot(const Desktop& desktop);

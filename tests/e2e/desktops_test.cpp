@@ -13,6 +13,7 @@
 #include "keyboard.h"
 #include "pause.h"
 #include "scene.h"
+#include "show_exit.h"
 #include "show_run.h"
 #include "sink_capture.h"
 #include "sink_inputs.h"
@@ -49,14 +50,6 @@ bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode, doubl
         pause_for(0.05);
     }
     return true;
-}
-
-void expect_escape_ends_with_zero(const Desktop& desktop, const ShowProcess& show,
-                                  const std::string& window) {
-    focus_window(desktop, window);
-    press_keys(desktop, "Escape");
-    EXPECT_EQ(wait_for_exit(show, 1.0), 0);
-    EXPECT_EQ(output_of(show), "");
 }
 
 // ---- Full screen on a screen whose mode it changes ----
@@ -98,10 +91,9 @@ TEST_P(FullScreenEnds, WithTheScreensOwnModeBackBeforeTheProcessIsGone) {
         kill(run.show().pid, c.signal_number);
         break;
     }
-    EXPECT_EQ(wait_for_exit(run.show(), 2.0), c.status);
+    expect_ends_with(run.show(), c.status, 2.0);
     // Read at once, without waiting: the mode must be back by the time the process is gone.
     EXPECT_EQ(screen_mode(desktop), own_mode);
-    EXPECT_EQ(output_of(run.show()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +121,7 @@ TEST(RealVideoModes, F11SwitchesTheScreenTo1024x768AndBackThenTheWindowIsCentred
         EXPECT_TRUE(wait_for_screen_mode(desktop, "1920x1080")) << "round " << round;
         EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
     }
-    expect_escape_ends_with_zero(desktop, run.show(), run.window());
+    expect_escape_ends_with_zero(run);
     EXPECT_EQ(screen_mode(desktop), starting_mode(desktop));
 }
 
@@ -147,8 +139,7 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
     // The show takes keys in the order they come: Escape is seen only after F11 has been
     // handled, whatever that did.
     press_keys(desktop, "F11 Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 2.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_ends_with(run.show(), 0, 2.0);
 
     // With the monitor back, a new show goes full screen on it as ever.
     session(desktop, "plug-monitor");
@@ -161,7 +152,7 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
     press_keys(desktop, "F11");
     EXPECT_TRUE(wait_for_screen_mode(desktop, "1920x1080"));
     EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
-    expect_escape_ends_with_zero(desktop, run.show(), run.window());
+    expect_escape_ends_with_zero(run);
     EXPECT_EQ(screen_mode(desktop), starting_mode(desktop));
 }
 
@@ -190,7 +181,9 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     const std::string window = find_show_window(desktop);
     ASSERT_FALSE(window.empty());
     EXPECT_TRUE(wait_for_frames(desktop, window, kFramesWithin));
-    expect_escape_ends_with_zero(desktop, run.show(), window);
+    focus_window(desktop, window);
+    press_keys(desktop, "Escape");
+    expect_ends_with(run.show(), 0, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,6 +215,6 @@ TEST(SlowSoundServer, AnsweringHalfASecondLateStillGivesTheMusic) {
     const RecordingFacts facts = examine_recording(recorded);
     EXPECT_GT(facts.music_frames, 24000);
     EXPECT_GT(facts.rms, 0.01);
-    expect_escape_ends_with_zero(desktop, run.show(), run.window());
+    expect_escape_ends_with_zero(run);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // How the real binary ends on desktops that cannot give it what it needs.
 #include <gtest/gtest.h>
 
+#include "show_exit.h"
 #include "show_run.h"
 
 namespace {
@@ -14,8 +15,7 @@ class ExitStatus : public testing::TestWithParam<Missing> {};
 
 TEST_P(ExitStatus, IsAsListedAndNothingIsPrinted) {
     ShowRun run(GetParam().desktop_options);
-    EXPECT_EQ(wait_for_exit(run.show(), 10.0), GetParam().status);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_ends_with(run.show(), GetParam().status, 10.0);
 }
 
 // No display at all is a failure of start-up; a display without OpenGL only means the

@@ -2,25 +2,18 @@
 // window focused and no window manager in between.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "keyboard.h"
+#include "show_exit.h"
 #include "show_run.h"
 #include "window_state.h"
 
 namespace {
-constexpr Geometry kCentred{448, 156, 1024, 768};  // on the rig's 1920 x 1080 screen
-
 class EscapeChord : public testing::TestWithParam<const char*> {};
 
 TEST_P(EscapeChord, EndsTheShowWithZeroWithinASecond) {
     ShowRun run;
     ASSERT_FALSE(run.window().empty());
-    focus_window(run.desktop(), run.window());
-    press_keys(run.desktop(), GetParam());
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_escape_ends_with_zero(run, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modifiers, EscapeChord,
@@ -34,7 +27,7 @@ TEST(FullScreen, F11GoesFullScreenAtTheOriginThenBackCentredAndEscapeEndsIt) {
     ShowRun run;
     ASSERT_FALSE(run.window().empty());
     const Desktop& desktop = run.desktop();
-    ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
+    ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
     const Geometry screen = screen_geometry(desktop);
     focus_window(desktop, run.window());
 
@@ -42,20 +35,18 @@ TEST(FullScreen, F11GoesFullScreenAtTheOriginThenBackCentredAndEscapeEndsIt) {
     press_keys(desktop, "F11");
     EXPECT_EQ(wait_for_geometry(desktop, run.window(), screen), screen);
     press_keys(desktop, "F11");
-    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
+    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
 
     press_keys(desktop, "F11");
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), screen), screen);
-    press_keys(desktop, "Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_escape_ends_with_zero(run);
 }
 
 TEST(FullScreen, OtherKeysDoNothingAndF11HeldDownSwitchesOnce) {
     ShowRun run;
     ASSERT_FALSE(run.window().empty());
     const Desktop& desktop = run.desktop();
-    ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
+    ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
     const Geometry screen = screen_geometry(desktop);
     const EventLog events(desktop, run.window());
     focus_window(desktop, run.window());
@@ -70,7 +61,7 @@ TEST(FullScreen, OtherKeysDoNothingAndF11HeldDownSwitchesOnce) {
     ASSERT_TRUE(listening);
     press_keys(desktop, "F2 F3 F4 F5 F6 F7 F8 F9 F10 F12 Return space a");
     ASSERT_TRUE(events.wait_for("KeyRelease", " a)"));
-    EXPECT_EQ(window_geometry(desktop, run.window()), kCentred);
+    EXPECT_EQ(window_geometry(desktop, run.window()), kCentredWindow);
     EXPECT_TRUE(run.running());
 
     // Long enough for the server's autorepeat to send the window more presses.
@@ -94,6 +85,6 @@ TEST(FullScreen, OtherKeysDoNothingAndF11HeldDownSwitchesOnce) {
     EXPECT_EQ(changes_after_full, 0) << events.events().size() << " events";
 
     press_keys(desktop, "F11");
-    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
+    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
 }
 }  // namespace

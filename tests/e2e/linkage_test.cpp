@@ -7,9 +7,10 @@
 #include <regex>
 #include <set>
 
-#include "keyboard.h"
 #include "linked_libraries.h"
+#include "rig_screen.h"
 #include "scene.h"
+#include "show_exit.h"
 #include "show_process.h"
 #include "show_run.h"
 
@@ -63,13 +64,13 @@ TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
     {
         ShowRun silent("--no-pulse");
         ASSERT_FALSE(silent.window().empty());
-        ASSERT_TRUE(wait_for_main_scene(silent.desktop(), 448, 156));
+        ASSERT_TRUE(wait_for_main_scene(silent.desktop(), kCentredLeft, kCentredTop));
         silent_threads = thread_names(silent.show().pid);
         EXPECT_TRUE(children_of(silent.show().pid).empty());
     }
     ShowRun run;
     ASSERT_FALSE(run.window().empty());
-    ASSERT_TRUE(wait_for_main_scene(run.desktop(), 448, 156));
+    ASSERT_TRUE(wait_for_main_scene(run.desktop(), kCentredLeft, kCentredTop));
     const pid_t pid = run.show().pid;
     const std::set<std::string> mapped = mapped_shared_objects(pid);
     const std::multiset<std::string> threads = thread_names(pid);
@@ -89,11 +90,10 @@ TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
     std::set_difference(threads.begin(), threads.end(), silent_threads.begin(), silent_threads.end(),
                         std::inserter(added, added.end()));
     EXPECT_TRUE(std::includes(threads.begin(), threads.end(), silent_threads.begin(), silent_threads.end()));
-    EXPECT_EQ(added.size(), 1u);
-    EXPECT_EQ(threads.size(), silent_threads.size() + 1);
+    // A thread the show starts itself keeps the program's name; one of libpulse's or the
+    // driver's would carry its own.
+    EXPECT_EQ(added, std::multiset<std::string>{"demo"});
 
-    focus_window(run.desktop(), run.window());
-    press_keys(run.desktop(), "Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
+    expect_escape_ends_with_zero(run);
 }
 }  // namespace

@@ -1,21 +1,26 @@
 #include "scene.h"
 
-#include <cstdio>
-
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <thread>
 
-bool near(Screenshot::Pixel p, Screenshot::Pixel q, int tolerance) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
-           std::abs(p.b - q.b) <= tolerance;
+namespace {
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point after(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-int pixels_unlike(const Screenshot& shot, int left, int top, Area area, Screenshot::Pixel colour) {
+bool covers(const Screenshot& shot, int left, int top) {
+    return shot.width >= left + 1024 && shot.height >= top + 768;
+}
+}  // namespace
+
+int pixels_unlike(const Screenshot& shot, int left, int top, Area area, Rgb colour) {
     int n = 0;
     for (int y = area.y; y < area.y + area.height; ++y)
         for (int x = area.x; x < area.x + area.width; ++x)
-            n += !near(shot.at(left + x, top + y), colour);
+            n += !near(shot.at(left + x, top + y), colour, kShotTolerance);
     return n;
 }
 
@@ -27,20 +32,62 @@ int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, 
     return n;
 }
 
+CurtainBars curtain_bars(const Screenshot& shot, int left, int top) {
+    CurtainBars bars;
+    if (!covers(shot, left, top)) return bars;
+    const int x = left + 512;
+    bars.colour = shot.at(x, top);
+    while (bars.upper_rows < 768 && near(shot.at(x, top + bars.upper_rows), bars.colour, 0))
+        ++bars.upper_rows;
+    while (bars.lower_rows < 768 && near(shot.at(x, top + 767 - bars.lower_rows), bars.colour, 0))
+        ++bars.lower_rows;
+    bars.between = shot.at(x, top + 384);
+    return bars;
+}
+
+Screenshot wait_for_closing_curtain(const Desktop& desktop, int left, int top, double seconds) {
+    const auto deadline = after(seconds);
+    for (;;) {
+        Screenshot shot = take_screenshot(desktop);
+        const CurtainBars bars = curtain_bars(shot, left, top);
+        // The bars run from blue towards purple with no green; before the first frame
+        // the window is black, and purple in the corner is the main scene.
+        if (near(bars.colour, kPurple, kShotTolerance)) return {};
+        const bool bar_colour = bars.colour.g == 0 && bars.colour.b > 100;
+        if (bar_colour && bars.upper_rows >= 384) return {};  // met
+        if (bar_colour && bars.upper_rows >= 3 && bars.lower_rows >= 3) return shot;
+        if (Clock::now() >= deadline) return {};
+    }
+}
+
 bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = after(seconds);
     for (;;) {
         const Screenshot shot = take_screenshot(desktop);
-        if (shot.width >= left + 1024 && shot.height >= top + 768 &&
-            near(shot.at(left + 5, top + 5), kPurple) && near(shot.at(left + 1018, top + 760), kPurple))
+        if (covers(shot, left, top) && near(shot.at(left + 5, top + 5), kPurple, kShotTolerance) &&
+            near(shot.at(left + 1018, top + 760), kPurple, kShotTolerance))
             return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }
 
+Screenshot wait_for_movement(const Desktop& desktop, const Screenshot& before, int left, int top,
+                             double seconds) {
+    const auto deadline = after(seconds);
+    for (;;) {
+        Screenshot shot = take_screenshot(desktop);
+        if (!covers(shot, left, top) || !covers(before, left, top)) return shot;
+        if (pixels_changed(before, shot, left, top, kCubeArea) > kCubeArea.width * kCubeArea.height / 10 &&
+            pixels_changed(before, shot, left, top, kTextBand) > 1000)
+            return shot;
+        if (Clock::now() >= deadline) return shot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 bool wait_for_frames(const Desktop& desktop, const std::string& window, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = after(seconds);
     for (;;) {
         // One pixel of the window's own contents, wherever the window is.
         const std::string pixel = run_on(desktop, "xwd -id " + window +
@@ -51,7 +98,7 @@ bool wait_for_frames(const Desktop& desktop, const std::string& window, double s
         if (open != std::string::npos && std::sscanf(pixel.c_str() + open, "0,0: (%d,%d,%d", &r, &g, &b) == 3 &&
             b > 0)
             return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

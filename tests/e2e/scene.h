@@ -15,17 +15,40 @@ inline constexpr Area kCubeArea{430, 300, 164, 168};
 inline constexpr Area kTextBand{0, 669, 1024, 47};
 
 // The main scene's background, (0.3, 0, 0.3) in 8-bit channels.
-inline constexpr Screenshot::Pixel kPurple{77, 0, 77};
+inline constexpr Rgb kPurple{77, 0, 77};
+// How far a screenshot's pixel may be from the colour it is compared with.
+inline constexpr int kShotTolerance = 3;
 
-bool near(Screenshot::Pixel p, Screenshot::Pixel q, int tolerance = 3);
 // Pixels of `area` that are not `colour`, with the content area's corner at (left, top).
-int pixels_unlike(const Screenshot& shot, int left, int top, Area area, Screenshot::Pixel colour);
+int pixels_unlike(const Screenshot& shot, int left, int top, Area area, Rgb colour);
 // Pixels of `area` that differ between two screenshots of the same desktop.
 int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, Area area);
+
+// The curtain's bars in a screenshot, read down the middle column of the content area:
+// how many rows from the top edge and from the bottom edge carry the colour of its top
+// row, and what lies between them.
+struct CurtainBars {
+    Rgb colour{};
+    int upper_rows = 0;
+    int lower_rows = 0;
+    Rgb between{};  // the middle row's pixel when the bars leave a gap
+};
+CurtainBars curtain_bars(const Screenshot& shot, int left, int top);
+
+// Waits for a screenshot in which the bars have begun to close over black: at least
+// three rows of each. Gives up, and returns an empty screenshot, once the bars have met or
+// after `seconds`.
+Screenshot wait_for_closing_curtain(const Desktop& desktop, int left, int top, double seconds = 10.0);
 
 // Waits until the curtain has opened on the main scene: purple in the corners, which the
 // bars cover until the last moments of the curtain. False after `seconds`.
 bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds = 20.0);
+
+// Waits for a screenshot, later than `before`, in which the cube has turned (a tenth of
+// its middle changed) and the text has moved (a thousand pixels of its band); the last
+// one taken if that does not happen within `seconds`.
+Screenshot wait_for_movement(const Desktop& desktop, const Screenshot& before, int left, int top,
+                             double seconds = 10.0);
 
 // Waits until the show's frame loop is drawing: the top row of the window turns from the
 // black of a window not yet drawn to the curtain's blue (or, later, the purple

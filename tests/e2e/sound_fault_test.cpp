@@ -7,17 +7,17 @@
 
 #include <unistd.h>
 
-#include "keyboard.h"
 #include "pause.h"
+#include "rig_screen.h"
 #include "scene.h"
+#include "show_exit.h"
 #include "show_process.h"
 #include "show_run.h"
 #include "sink_inputs.h"
 #include "sound_evidence.h"
-#include "window_state.h"
 
 namespace {
-constexpr int kLeft = 448, kTop = 156;  // the content area on the rig's 1920 x 1080 screen
+constexpr int kLeft = kCentredLeft, kTop = kCentredTop;
 
 // True once the server lists the show's stream as playing.
 bool wait_until_playing(double seconds) {
@@ -32,20 +32,12 @@ bool wait_until_playing(double seconds) {
 
 void expect_moving_main_scene(const Desktop& desktop) {
     const Screenshot a = take_screenshot(desktop);
-    pause_for(0.5);
-    const Screenshot b = take_screenshot(desktop);
-    ASSERT_EQ(a.width, 1920);
-    ASSERT_EQ(b.width, 1920);
-    EXPECT_TRUE(near(b.at(kLeft + 5, kTop + 5), kPurple));
+    const Screenshot b = wait_for_movement(desktop, a, kLeft, kTop);
+    ASSERT_EQ(a.width, kRigScreenWidth);
+    ASSERT_EQ(b.width, kRigScreenWidth);
+    EXPECT_TRUE(near(b.at(kLeft + 5, kTop + 5), kPurple, kShotTolerance));
     EXPECT_GT(pixels_changed(a, b, kLeft, kTop, kCubeArea), 164 * 168 / 10);
     EXPECT_GT(pixels_changed(a, b, kLeft, kTop, kTextBand), 1000);
-}
-
-void expect_escape_ends_with_zero(ShowRun& run) {
-    focus_window(run.desktop(), run.window());
-    press_keys(run.desktop(), "Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
 }
 
 TEST(SoundFault, WithoutASoundServerTheShowRunsSilentlyAndEndsWithZero) {

@@ -2,7 +2,7 @@
 // null sink played, recorded from the sink's monitor, on PulseAudio and on PipeWire.
 #include <gtest/gtest.h>
 
-#include "keyboard.h"
+#include "show_exit.h"
 #include "show_run.h"
 #include "sink_capture.h"
 #include "sink_inputs.h"
@@ -40,14 +40,11 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
     EXPECT_GT(facts.rms, 0.08);
     EXPECT_LT(facts.rms, 0.2);
     EXPECT_GT(facts.peak, 0.3f);
-    EXPECT_LE(facts.peak, 1.0f);
+    EXPECT_LT(facts.peak, 0.7f);
     EXPECT_GT(facts.quietest_tenth_rms, 0.03);
     EXPECT_EQ(underruns_in_music(run.desktop()), 0);
 
-    focus_window(run.desktop(), run.window());
-    press_keys(run.desktop(), "Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_escape_ends_with_zero(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Sound,

@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "keyboard.h"
+#include "show_exit.h"
 #include "show_run.h"
 #include "window_state.h"
 
 namespace {
-constexpr Geometry kCentred{448, 156, 1024, 768};
-
 TEST(WindowManager, KeepsTheWindowCentredAndFixedAndF11GoesFullScreenAndBack) {
     ShowRun run("--wm");
     ASSERT_FALSE(run.window().empty());
     const Desktop& desktop = run.desktop();
-    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
+    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
     const std::string actions = window_property(desktop, run.window(), "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
     EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
@@ -28,13 +27,11 @@ TEST(WindowManager, KeepsTheWindowCentredAndFixedAndF11GoesFullScreenAndBack) {
     EXPECT_NE(window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
               std::string::npos);
     press_keys(desktop, "F11");
-    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
+    EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
     EXPECT_EQ(window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
               std::string::npos);
 
-    press_keys(desktop, "Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_escape_ends_with_zero(run);
 }
 
 TEST(WindowManager, ClosingTheWindowThroughItEndsTheShowWithZero) {
@@ -42,7 +39,6 @@ TEST(WindowManager, ClosingTheWindowThroughItEndsTheShowWithZero) {
     ASSERT_FALSE(run.window().empty());
     // wmctrl asks openbox, which sends the window WM_DELETE_WINDOW as its close button would.
     EXPECT_EQ(run_on(run.desktop(), "wmctrl -c \"Vantrel - Tollmere\" && echo asked"), "asked\n");
-    EXPECT_EQ(wait_for_exit(run.show(), 5.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_ends_with(run.show(), 0, 5.0);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "rig_screen.h"
 
 struct Geometry {
     int x = 0, y = 0;  // upper-left corner of the content area, relative to the root window
@@ -13,6 +14,9 @@ struct Geometry {
     bool operator==(const Geometry&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Geometry& g);
+
+// The show's window centred on the rig's own screen.
+inline constexpr Geometry kCentredWindow{kCentredLeft, kCentredTop, 1024, 768};
 
 // The window's content area; all zero when the window cannot be asked about.
 Geometry window_geometry(const Desktop& desktop, const std::string& window);

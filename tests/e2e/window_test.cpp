@@ -3,7 +3,7 @@
 // stands between the show's requests and the server, so it lands exactly where asked.
 #include <gtest/gtest.h>
 
-#include "keyboard.h"
+#include "show_exit.h"
 #include "show_run.h"
 #include "window_state.h"
 
@@ -30,14 +30,11 @@ TEST_P(WindowPlacement, OpensTitledFixedAtTheSizeAndCentred) {
     EXPECT_EQ(hints.max_width, 1024);
     EXPECT_EQ(hints.max_height, 768);
 
-    focus_window(desktop, run.window());
-    press_keys(desktop, "Escape");
-    EXPECT_EQ(wait_for_exit(run.show(), 1.0), 0);
-    EXPECT_EQ(output_of(run.show()), "");
+    expect_escape_ends_with_zero(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
-                         testing::Values(Placement{"1920x1080", {448, 156, 1024, 768}},
+                         testing::Values(Placement{"1920x1080", kCentredWindow},
                                          Placement{"1365x1023", {170, 127, 1024, 768}},
                                          Placement{"800x600", {-112, -84, 1024, 768}}),
                          [](const auto& info) { return std::string("Screen") + info.param.screen; });

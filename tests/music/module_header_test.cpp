@@ -57,9 +57,11 @@ TEST(ModuleHeader, StartsWithTheSignature) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(music_xm), 17), "Extended Module: ");
 }
 
-TEST(ModuleHeader, NamesItsTracker) {
-    const std::string tracker(reinterpret_cast<const char*>(music_xm) + 38, 20);
-    EXPECT_NE(tracker.find_first_not_of(std::string(" \0", 2)), std::string::npos);
+// Both text fields are 20 bytes, padded with zero bytes.
+TEST(ModuleHeader, NamesTheSongAndItsTracker) {
+    const char* header = reinterpret_cast<const char*>(music_xm);
+    EXPECT_EQ(std::string(header + 17, 20), std::string("tollmere") + std::string(12, '\0'));
+    EXPECT_EQ(std::string(header + 38, 20), std::string("vantrel xm writer") + std::string(3, '\0'));
 }
 
 TEST(ModuleHeader, ListsTheOrders) {

@@ -7,6 +7,7 @@
 #include "gl_window.h"
 #include "render/cube.h"
 #include "render/projection.h"
+#include "show_frames.h"
 
 namespace {
 struct Pose {
@@ -18,9 +19,7 @@ class CubeMotion : public testing::TestWithParam<Pose> {};
 
 TEST_P(CubeMotion, AnglesFollowTheTimer) {
     const Pose& p = GetParam();
-    open_test_window();
-    reset_demo_state();
-    demo_state.cube_mesh = build_cube_mesh();
+    prepare_cube();
     demo_state.time_now = p.t;
     render_cube();
     EXPECT_NEAR(demo_state.cube_mesh->rotation[0], p.x, 1e-3);
@@ -33,36 +32,33 @@ INSTANTIATE_TEST_SUITE_P(Poses, CubeMotion,
                                          Pose{2.0f, 89.775f, 302.930f, 12.733f},
                                          Pose{10.0f, 84.420f, -345.213f, 62.394f}));
 
-TEST(Cube, ColoursAtTimeZeroAndTheirRange) {
-    open_test_window();
-    reset_demo_state();
-    demo_state.cube_mesh = build_cube_mesh();
-    render_cube();
-    const float first[6] = {0.99999988f, 0.53988f, 0.41660f, 0.99006f, 0.65326f, 0.28414f};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(demo_state.cube_colors[i], first[i], 1e-5) << i;
-    EXPECT_FLOAT_EQ(demo_state.cube_colors[0], 0.99999988f);
+// Each channel is |cos| of the time plus its index in radians plus 0.0005: channel i at t
+// is what channel 0 shows i seconds later. Values from a double-precision reckoning.
+struct CubeColour {
+    float t;
+    int index;  // into the 72 channels, RGB per vertex
+    float value;
+};
 
-    for (float t = 0.0f; t < 7.0f; t += 0.37f) {
-        demo_state.time_now = t;
+TEST(Cube, ColoursCycleWithTheTimerOneRadianApart) {
+    const CubeColour cases[] = {
+        {0.0f, 0, 0.9999999f},   {0.0f, 1, 0.5398815f},   {0.0f, 35, 0.9034780f},
+        {0.0f, 71, 0.3094982f},  {1.0f, 0, 0.5398815f},   {1.0f, 1, 0.4166014f},
+        {1.0f, 35, 0.1274678f},  {1.0f, 71, 0.9673774f},  {7.25f, 0, 0.5675126f},
+        {7.25f, 1, 0.3862092f},  {7.25f, 35, 0.1603062f}, {7.25f, 71, 0.9584391f},
+        {100.0f, 0, 0.8625719f}, {100.0f, 1, 0.8917787f}, {100.0f, 35, 0.9961319f},
+        {100.0f, 71, 0.2146169f},
+    };
+    prepare_cube();
+    for (const CubeColour& c : cases) {
+        demo_state.time_now = c.t;
         render_cube();
-        for (float c : demo_state.cube_colors) {
-            EXPECT_GE(c, 0.0f);
-            EXPECT_LE(c, 1.0f);
-        }
+        EXPECT_NEAR(demo_state.cube_colors[c.index], c.value, 2e-5) << "t " << c.t << ", channel " << c.index;
     }
-}
-
-TEST(Cube, MeshHoldsTheTablesAtThreeQuarterScale) {
-    Mesh* mesh = build_cube_mesh();
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->index_count, 36);
-    for (int i = 0; i < 72; ++i) EXPECT_EQ(mesh->vertices[i], cube_vertices[i]);
-    for (int i = 0; i < 36; ++i) EXPECT_EQ(mesh->indices[i], cube_indices[i]);
-    for (int a = 0; a < 3; ++a) {
-        EXPECT_EQ(mesh->scale[a], 0.75f);
-        EXPECT_EQ(mesh->position[a], 0.0f);
-        EXPECT_EQ(mesh->rotation[a], 0.0f);
-    }
+    // 0.0005 s short of a quarter turn the first channel is dark.
+    demo_state.time_now = 1.5702963f;
+    render_cube();
+    EXPECT_NEAR(demo_state.cube_colors[0], 0.0f, 2e-5);
 }
 
 TEST(Cube, EveryFaceWindsCounterClockwiseSeenFromOutside) {
@@ -81,19 +77,52 @@ TEST(Cube, EveryFaceWindsCounterClockwiseSeenFromOutside) {
     }
 }
 
-void draw_cube_frame(float t) {
+void look_at_cube() {
     glClearColor(0.3f, 0.0f, 0.3f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     set_perspective_projection(1024, 768);
     gluLookAt(0.0, 0.0, -4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+}
+
+// The mesh as the camera sees it: whichever face is turned towards the eye, it covers the
+// same square in the middle of the frame, 1.5 units wide at 3.25 units from the eye, about
+// 307 pixels across, and the faces beside it are culled. A face left out of the indices,
+// wound the wrong way or made of the wrong vertices leaves its square empty or misplaced;
+// another scale or position moves every square.
+TEST(Cube, EachFaceTurnedToTheEyeCoversTheSameCentredSquare) {
+    struct Turn {
+        const char* face;
+        float x, y;  // degrees about x, then y
+    };
+    const Turn turns[] = {{"z = -1", 0, 0},  {"z = 1", 0, 180},  {"x = 1", 0, 90},
+                          {"x = -1", 0, -90}, {"y = 1", 90, 0}, {"y = -1", -90, 0}};
+    const Rgb white{255, 255, 255};
+    prepare_cube();
+    Mesh* mesh = demo_state.cube_mesh;
+    ASSERT_NE(mesh, nullptr);
+    // Unlit, in one flat colour: a frame of the cube leaves its colour array on.
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_LIGHTING);
+    for (const Turn& turn : turns) {
+        look_at_cube();
+        mesh->rotation[0] = turn.x;
+        mesh->rotation[1] = turn.y;
+        glColor3f(1.0f, 1.0f, 1.0f);
+        draw_cube(mesh);
+        const Frame f = read_frame();
+        EXPECT_NEAR(f.count(0, 0, 1024, 768, white, 0), 307 * 307, 2 * 307) << turn.face;
+        EXPECT_EQ(f.count(360, 232, 664, 536, white, 0), 304 * 304) << turn.face;
+    }
+}
+
+void draw_cube_frame(float t) {
+    look_at_cube();
     demo_state.time_now = t;
     render_cube();
 }
 
 TEST(Cube, FrameShowsALitCubeInTheMiddleWithItsFrontFacesOnly) {
-    open_test_window();
-    reset_demo_state();
-    demo_state.cube_mesh = build_cube_mesh();
+    prepare_cube();
     // At t = 0 only a half turn about z: the face at z = -1 looks straight at the
     // camera, 1.5 units wide and 3.25 from the eye, so about 307 pixels across.
     draw_cube_frame(0.0f);
@@ -125,9 +154,7 @@ TEST(Cube, FrameShowsALitCubeInTheMiddleWithItsFrontFacesOnly) {
 }
 
 TEST(Cube, LeavesLightingOffAndItsColourArrayOn) {
-    open_test_window();
-    reset_demo_state();
-    demo_state.cube_mesh = build_cube_mesh();
+    prepare_cube();
     draw_cube_frame(1.0f);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));

@@ -55,7 +55,7 @@ TEST(Glyphs, EachCodeDrawsItsOwnCell) {
     EXPECT_GT(differing, 0);
 }
 
-TEST(Scroller, ColoursAtTimeZeroAndTheirRanges) {
+TEST(Scroller, ColoursAtTimeZero) {
     reset_demo_state();
     draw_scroller();  // no text: colours only, no GL needed
     for (int i = 0; i < 4; ++i) {
@@ -64,15 +64,34 @@ TEST(Scroller, ColoursAtTimeZeroAndTheirRanges) {
         EXPECT_FLOAT_EQ(demo_state.scroll_colors[i * 3 + 2], 1.0f) << i;
     }
     EXPECT_EQ(demo_state.font_texture, nullptr);
-    for (float t = 0.1f; t < 60.0f; t += 0.77f) {
-        demo_state.time_now = t;
+}
+
+// Corner n (from 1) cycles its red as 0.6 + |0.4 sin(0.2 n t)|, its green as
+// 0.4 + |0.6 cos(0.4 (n + 1) t)| and its blue as 0.2 + |0.8 cos(0.6 (n + 2) t)|. Each
+// channel is caught at a floor (and red at a peak too) some forty seconds in, where a rate
+// off by one percent moves it by three hundredths or more.
+struct CornerColour {
+    float t;
+    int corner;
+    int channel;  // 0 red, 1 green, 2 blue
+    float value;
+};
+
+TEST(Scroller, CornerColoursCycleAtTheirOwnRates) {
+    const CornerColour cases[] = {
+        {47.123890f, 0, 0, 0.6f}, {39.269908f, 0, 0, 1.0f}, {41.233404f, 0, 1, 0.4f},
+        {39.269908f, 0, 2, 0.2f}, {39.269908f, 1, 0, 0.6f}, {43.196899f, 1, 0, 1.0f},
+        {40.578905f, 1, 1, 0.4f}, {39.924407f, 1, 2, 0.2f}, {41.887902f, 2, 0, 0.6f},
+        {39.269908f, 2, 0, 1.0f}, {40.251656f, 2, 1, 0.4f}, {40.317106f, 2, 2, 0.2f},
+        {39.269908f, 3, 0, 0.6f}, {41.233404f, 3, 0, 1.0f}, {40.055306f, 3, 1, 0.4f},
+        {39.706240f, 3, 2, 0.2f},
+    };
+    reset_demo_state();
+    for (const CornerColour& c : cases) {
+        demo_state.time_now = c.t;
         draw_scroller();
-        for (int i = 0; i < 4; ++i) {
-            const float* c = &demo_state.scroll_colors[i * 3];
-            EXPECT_TRUE(c[0] >= 0.6f && c[0] <= 1.0f && c[1] >= 0.4f && c[1] <= 1.0f &&
-                        c[2] >= 0.2f && c[2] <= 1.0f)
-                << "t " << t;
-        }
+        EXPECT_NEAR(demo_state.scroll_colors[c.corner * 3 + c.channel], c.value, 2e-4)
+            << "t " << c.t << ", corner " << c.corner << ", channel " << c.channel;
     }
 }
 

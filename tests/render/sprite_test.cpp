@@ -34,30 +34,35 @@ void clear_to(float r, float g, float b) {
     glColor3f(1.0f, 1.0f, 1.0f);
 }
 
-TEST(Sprites, LogoIsDrawnUprightAtTwiceItsSizeAddedOntoPurple) {
+// A cut of the logo's picture, 100 x 32 pixels from (20, 8), at twice its size with its
+// top at a fraction of a row.
+TEST(Sprites, CutOfAPictureIsDrawnUprightAtTwiceItsSizeAddedOntoTheFrame) {
     open_test_window();
     reset_demo_state();
     Texture* logo = load_bitmap_texture(logo_bmp, logo_bmp_size);
     ASSERT_NE(logo, nullptr);
     const Picture picture = read_bmp(logo_bmp, logo_bmp_size);
     clear_to(0.3f, 0.0f, 0.3f);
-    draw_sprite(logo, 0, 0, 64, 302, 604, 210.0f, 15.36f, 128);
+    draw_sprite(logo, 20, 8, 40, 120, 200, 57.0f, 101.25f, 64);
     const Frame f = read_frame();
 
     // Each screen pixel's centre falls into one picture pixel of the 2x enlargement.
     int mismatches = 0;
-    for (int y = 16; y < 143; ++y) {
-        const int py = static_cast<int>(std::floor((y + 0.5f - 15.36f) / 2.0f));
-        for (int x = 210; x < 814; ++x) {
-            const int px = (x - 210) / 2;
+    for (int y = 101; y < 165; ++y) {
+        const int py = 8 + static_cast<int>(std::floor((y + 0.5f - 101.25f) / 2.0f));
+        for (int x = 57; x < 257; ++x) {
+            const int px = 20 + (x - 57) / 2;
             if (!near(f.at(x, y), added(purple, picture.at(px, py)), 2)) ++mismatches;
         }
     }
     EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(f.count(57, 101, 257, 165, purple, 1), 0);  // the cut holds background too
+    EXPECT_LT(f.count(57, 101, 257, 165, purple, 1), 200 * 64);
     // Outside the quad the frame is untouched.
-    EXPECT_EQ(f.count(0, 0, 1024, 15, purple, 1), 1024 * 15);
-    EXPECT_EQ(f.count(0, 144, 1024, 768, purple, 1), 1024 * (768 - 144));
-    EXPECT_EQ(f.count(0, 0, 210, 768, purple, 1), 210 * 768);
+    EXPECT_EQ(f.count(0, 0, 1024, 101, purple, 1), 1024 * 101);
+    EXPECT_EQ(f.count(0, 165, 1024, 768, purple, 1), 1024 * (768 - 165));
+    EXPECT_EQ(f.count(0, 0, 57, 768, purple, 1), 57 * 768);
+    EXPECT_EQ(f.count(257, 0, 1024, 768, purple, 1), (1024 - 257) * 768);
 }
 
 TEST(Sprites, BlackAddsNothingAndWhiteSaturates) {

@@ -21,11 +21,6 @@ int Frame::count(int x0, int y0, int x1, int y1, Rgb c, int tol) const {
     return n;
 }
 
-bool near(Rgb a, Rgb b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
-           std::abs(a.b - b.b) <= tol;
-}
-
 GLFWwindow* open_test_window() {
     static GLFWwindow* window = nullptr;
     if (window) return window;

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-struct GLFWwindow;
+#include "rgb.h"
 
-struct Rgb {
-    int r, g, b;
-};
+struct GLFWwindow;
 
 struct Frame {
     int width = 0;
@@ -28,4 +26,3 @@ GLFWwindow* open_test_window();
 // demo_state as it is when the process starts.
 void reset_demo_state();
 Frame read_frame();
-bool near(Rgb a, Rgb b, int tol = 2);

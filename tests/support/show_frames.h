@@ -1,6 +1,7 @@
 #pragma once
 // Frames of the show at chosen timer values, drawn by the real render_frame in the test
-// window, with the textures and mesh start-up would have made.
+// window, with the textures and mesh start-up would have made; and the same set-up for
+// the cube alone.
 
 #include <GLFW/glfw3.h>
 
@@ -11,12 +12,19 @@
 #include "render/cube.h"
 #include "render/texture.h"
 
-inline void prepare_show() {
+// The test window current, demo_state as at process start, and the cube's mesh built.
+inline void prepare_cube() {
     open_test_window();
     reset_demo_state();
+    demo_state.cube_mesh = build_cube_mesh();
+}
+
+// prepare_cube, the logo's texture and the black clear colour: what start-up leaves
+// for the first frame.
+inline void prepare_show() {
+    prepare_cube();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
-    demo_state.cube_mesh = build_cube_mesh();
 }
 
 // Sets GLFW's timer to t and renders one frame into the back buffer.
