@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/demo_state.h"
 #include "capture/capture_options.h"
 #include "capture/capture_output.h"
 #include "capture/capture_window.h"
 #include "capture/encoder.h"
+#include "capture/frame_writer.h"
 #include "capture/music_writer.h"
 #include "capture/private_display.h"
 #include "capture/progress.h"
@@ -25,6 +25,7 @@ namespace {
 struct CaptureRun {
     CaptureOutput output;
     Encoder encoder;
+    FrameWriter frames;
     MusicWriter music;
     Progress progress;
 };
@@ -50,7 +51,9 @@ const char* signal_name(int signal) {
     end_progress(&run.progress);
     if (!message.empty()) std::fprintf(stderr, "capture: %s\n", message.c_str());
     kill_encoder(&run.encoder);
+    finish_frame_writer(&run.frames);
     finish_music_writer(&run.music);
+    close_encoder(&run.encoder);
     discard_output(&run.output);
     stop_private_display();
     _exit(status);
@@ -118,10 +121,11 @@ void run_capture(int argc, char** argv) {
     run.encoder.audio_fd = -1;  // the music writer's from now on
     if (!start_music_writer(&run.music, audio_fd, span.first_sample, span.samples, &error))
         end_capture(1, error);
+    if (!start_frame_writer(&run.frames, &run.encoder))
+        end_capture(1, "cannot start the frame writer");
     if (!open_capture_window(&error)) end_capture(1, error);
     set_stop_signals_blocked(false);
 
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(design_width) * design_height * 3);
     start_progress(&run.progress, span.frames, span.fps);
     // Frames before the start are drawn too and thrown away: the scroller integrates the
     // frame times, so only the same sequence of times gives the same picture.
@@ -130,12 +134,16 @@ void run_capture(int argc, char** argv) {
         if (stop_signal) end_interrupted();
         draw_capture_frame(frame, span.fps);
         if (frame < span.first_frame) continue;
-        read_capture_frame(rgb.data());
-        if (!write_frame(&run.encoder, rgb.data(), design_width, design_height, &stop_signal)) {
-            if (stop_signal) end_interrupted();
-            end_with_encoder_failure();
-        }
+        unsigned char* rgb = next_frame_buffer(&run.frames, &stop_signal);
+        if (stop_signal) end_interrupted();
+        if (!rgb) end_with_encoder_failure();
+        read_capture_frame(rgb);
+        queue_frame(&run.frames);
         show_progress(&run.progress, frame - span.first_frame + 1);
+    }
+    if (!finish_frame_writer(&run.frames)) {
+        if (stop_signal) end_interrupted();
+        end_with_encoder_failure();
     }
     end_progress(&run.progress);
 

@@ -40,7 +40,7 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
         // BT.709 in limited range, and said so in the stream, which is what browsers and
         // players assume of HD video; CRF 18 keeps the pixel art's edges.
         append(&a, {"-map", "0:v", "-map", "1:a",
-                    "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd",
+                    "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd:threads=4",
                     "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
                     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                     "-color_range", "tv",
@@ -80,7 +80,7 @@ bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::str
     encoder->video_fd = video[1];
     encoder->audio_fd = audio[1];
     if (encoder->pid < 0) {
-        kill_encoder(encoder);
+        close_encoder(encoder);
         *error = std::string("cannot run ffmpeg: ") + std::strerror(start_error) +
                  " (it comes with Debian's ffmpeg package)";
         return false;
@@ -137,12 +137,15 @@ bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted) {
 }
 
 void kill_encoder(Encoder* encoder) {
+    if (encoder->pid > 0) stop_child(encoder->pid, SIGKILL, 5.0);
+    encoder->pid = -1;
+}
+
+void close_encoder(Encoder* encoder) {
     for (int* fd : {&encoder->video_fd, &encoder->audio_fd}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
-    if (encoder->pid > 0) stop_child(encoder->pid, SIGKILL, 5.0);
-    encoder->pid = -1;
 }
 
 std::string encoder_complaint(const Encoder& encoder) {

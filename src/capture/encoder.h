@@ -27,7 +27,10 @@ bool write_frame(Encoder* encoder, const unsigned char* bottom_up_rgb, int width
 // Ends the frames and waits for ffmpeg to finish the file: false with a message when it
 // failed; false with *interrupted set when a signal broke the wait off.
 bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted);
-// Kills ffmpeg and closes our ends; safe to call more than once.
+// Kills ffmpeg and waits for it; the pipes stay open, so that a thread still writing to
+// them sees a broken pipe rather than a descriptor of something else. Safe to repeat.
 void kill_encoder(Encoder* encoder);
+// Closes our ends of the pipes, once nothing writes to them any more. Safe to repeat.
+void close_encoder(Encoder* encoder);
 // ffmpeg's last line of complaint, for a message.
 std::string encoder_complaint(const Encoder& encoder);
