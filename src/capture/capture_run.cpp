@@ -97,7 +97,7 @@ void run_capture(int argc, char** argv) {
         std::printf("%s\n", capture_usage);
         std::exit(0);
     case parse_error:
-        std::fprintf(stderr, "capture: %s\n%s\n", error.c_str(), capture_usage);
+        std::fprintf(stderr, "capture: %s (capture --help)\n", error.c_str());
         std::exit(2);
     case parse_ok:
         break;
