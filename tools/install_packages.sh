@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the show needs, and with --test those its tests need too.
+# Installs the Debian packages the show needs; with --capture also those the capture program
+# runs (ffmpeg, and Xvfb for machines without a display); with --test those and what the
+# tests need too.
 # Only what is missing is installed; nothing is fetched when everything is there.
 set -euo pipefail
 
@@ -23,10 +25,14 @@ test_packages=(
     binutils
 )
 
+# capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.
+capture_packages=(ffmpeg xvfb)
+
 packages=("${build_packages[@]}")
-if [ "${1:-}" = "--test" ]; then
-    packages+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+--test) packages+=("${capture_packages[@]}" "${test_packages[@]}") ;;
+--capture) packages+=("${capture_packages[@]}") ;;
+esac
 
 # Asked by architecture (the machine's own, or "all"): with a foreign architecture added,
 # as the AArch64 build does, a bare name may stand for several packages.

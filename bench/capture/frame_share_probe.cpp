@@ -4,7 +4,7 @@
 // counted. At capture's _exit the figures go to PROBE_OUT:
 //   frames, draw_read_ns (sum over the frames), first_frame_ns (exec to the first frame's
 //   start; EXEC_STAMP_NS from exec_stamp), last_frame_ns (exec to the last read-back) and
-//   wall_ns (exec to exit).
+//   wall_ns (exec to exit). Programs that read no frame (capture's helpers) report nothing.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -49,6 +49,8 @@ extern "C" void glReadPixels(int x, int y, int w, int h, unsigned format, unsign
 
 extern "C" [[noreturn]] void _exit(int status) {
     static const auto end = real<void (*)(int)>("_exit");
+    // ffmpeg and Xvfb inherit the probe too; only capture reads frames back.
+    if (frames == 0) end(status);
     const std::int64_t now = monotonic_ns();
     const char* stamp = std::getenv("EXEC_STAMP_NS");
     const std::int64_t exec = stamp && *stamp ? std::atoll(stamp) : 0;
