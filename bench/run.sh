@@ -8,7 +8,8 @@
 #
 # ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
 # change how long it measures; PROBE_START (4) and PROBE_SECONDS (3) place the steady
-# stretch of each run, in seconds from its first frame (the curtain is over after pi).
+# stretch of each run, in seconds from its first frame (the curtain is over after pi);
+# bench/capture.sh's own settings (CAPTURE_ROUNDS...) pass through to it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/desktop.sh
@@ -151,6 +152,12 @@ strip -o "$work/demo.stripped" "$show"
 binary_bytes=$(stat -c %s "$work/demo.stripped")
 "$here/size_report.sh" "$show" "$work/demo.stripped" "$build/proposed" | sed 's/^/  /'
 
+# The capture program's figures come from a run of its own (bench/capture.sh), on its own X
+# server, after the show's desktop is down.
+echo "Capture (bench/capture.sh):"
+"$here/capture.sh" "$build" >"$work/capture" || fail "the capture benchmark failed"
+grep -v '^[a-z_0-9]*: ' "$work/capture" | sed 's/^/  /'
+
 cat <<FIGURES
 CPU a frame: show $(m show.cpu | awk '{ printf "%.3f", $1 / 1e6 }') ms, bare $(m bare.cpu | awk '{ printf "%.3f", $1 / 1e6 }') ms
 Peak RSS: show $(m show.rss) KiB, bare $(m bare.rss) KiB
@@ -163,3 +170,4 @@ audio_cpu_percent: $audio_cpu_percent
 rss_ratio: $rss_ratio
 binary_bytes: $binary_bytes
 FIGURES
+grep '^[a-z_0-9]*: ' "$work/capture"

@@ -12,6 +12,14 @@
 #include <fstream>
 #include <sstream>
 
+std::vector<std::string> capture_command() {
+    std::vector<std::string> command;
+    std::istringstream launcher(CAPTURE_LAUNCHER);
+    for (std::string word; launcher >> word;) command.push_back(word);
+    command.push_back(CAPTURE_BINARY);
+    return command;
+}
+
 CaptureCall capture_call(std::vector<std::string> args) {
     CaptureCall call;
     call.args = std::move(args);
@@ -29,7 +37,7 @@ RunningCapture start_capture(const CaptureCall& call) {
     if (!call.script.empty())
         argv = {"/usr/bin/unshare", "--mount", "--map-root-user", "/bin/sh", "-c", call.script,
                 "capture-run"};
-    argv.push_back(CAPTURE_BINARY);
+    for (const std::string& word : capture_command()) argv.push_back(word);
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -46,7 +54,7 @@ RunningCapture start_capture(const CaptureCall& call) {
         dup2(null, 0);
         if (call.own_display) unsetenv("DISPLAY");
         for (const auto& [name, value] : call.env) setenv(name.c_str(), value.c_str(), 1);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     setpgid(run.pid, run.pid);

@@ -29,6 +29,9 @@ struct RunningCapture {
     int out_fd = -1;
 };
 
+// The command that runs capture: its path, after the emulator's when cross-built.
+std::vector<std::string> capture_command();
+
 // A call with these arguments and nothing else changed.
 CaptureCall capture_call(std::vector<std::string> args);
 // The same, on a private X server of capture's own, as on a machine without a display.

@@ -159,8 +159,10 @@ TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
     ScratchDir dir;
     // script(1) runs capture on a terminal of its own and copies what it shows; without one
     // capture is quiet (the container tests).
-    const std::string shown = command_output("script -qefc \"" + std::string(CAPTURE_BINARY) +
-                                             " --seconds 1 --fps 30 '" + (dir / "p.mkv") +
+    std::string command;
+    for (const std::string& word : capture_command()) command += word + " ";
+    const std::string shown = command_output("script -qefc \"" + command +
+                                             "--seconds 1 --fps 30 '" + (dir / "p.mkv") +
                                              "'\" /dev/null");
     EXPECT_NE(shown.find("\rcapture: frame 30 of 30, "), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time, 0:00 left"), std::string::npos) << shown;
