@@ -6,10 +6,12 @@
 #
 #   bench/run.sh [--short]
 #
-# --short measures each figure once (one round of each, 2 s of sound), as ./test.sh runs it
-# to keep the benchmarks working; its figures are too noisy to compare. ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
+# --short measures each figure once (one round of each, 2 s of sound, 5 s of capture), as
+# ./test.sh runs it to keep the benchmarks working; its figures are too noisy to compare.
+# ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
 # change how long it measures; PROBE_START (4) and PROBE_SECONDS (3) place the steady
-# stretch of each run, in seconds from its first frame (the curtain is over after pi).
+# stretch of each run, in seconds from its first frame (the curtain is over after pi);
+# bench/capture.sh's own settings (CAPTURE_ROUNDS...) pass through to it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/desktop.sh
@@ -18,6 +20,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = --short ]; then
     : "${ROUNDS:=1}" "${STARTUP_ROUNDS:=1}" "${ALLOC_ROUNDS:=1}" "${AUDIO_ROUNDS:=1}"
     : "${AUDIO_SECONDS:=2}" "${PROBE_SECONDS:=1}"
+    export CAPTURE_SECONDS=${CAPTURE_SECONDS:-5} CAPTURE_ROUNDS=${CAPTURE_ROUNDS:-1}
+    export FIRST_FRAME_ROUNDS=${FIRST_FRAME_ROUNDS:-1}
 elif [ $# -gt 0 ]; then
     echo "usage: bench/run.sh [--short]" >&2
     exit 2
@@ -159,12 +163,22 @@ strip -o "$work/demo.stripped" "$show"
 binary_bytes=$(stat -c %s "$work/demo.stripped")
 "$here/size_report.sh" "$show" "$work/demo.stripped" "$build/proposed" | sed 's/^/  /'
 
+# The capture program's figures come from a run of its own (bench/capture.sh), on its own X
+# server, after the show's desktop is down.
+echo "Capture (bench/capture.sh):"
+"$here/capture.sh" "$build" >"$work/capture" || fail "the capture benchmark failed"
+grep -v '^[a-z_0-9]*: ' "$work/capture" | sed 's/^/  /'
+
 # Every figure must have been measured: a probe that reports nothing, or a zero baseline,
 # would otherwise print an empty or infinite ratio and pass unnoticed.
 for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
     "$audio_cpu_percent" "$rss_ratio" "$binary_bytes"; do
     awk -v v="$value" 'BEGIN { exit !(v ~ /^-?[0-9]+(\.[0-9]+)?$/) }' ||
         fail "a figure was not measured: '$value'"
+done
+for name in capture_speed capture_speed_2_cores capture_frame_share capture_frame_share_2_cores; do
+    grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/capture" ||
+        fail "a figure was not measured: $name"
 done
 
 cat <<FIGURES
@@ -179,3 +193,4 @@ audio_cpu_percent: $audio_cpu_percent
 rss_ratio: $rss_ratio
 binary_bytes: $binary_bytes
 FIGURES
+grep '^[a-z_0-9]*: ' "$work/capture"

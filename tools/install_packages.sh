@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the show needs, with --test those its tests need too, and
-# with --package those that make and check its Debian package.
+# Installs the Debian packages the show needs; with --capture also those the capture program
+# runs (ffmpeg, and Xvfb for machines without a display); with --test those and what the
+# tests need too; with --package those that make and check its Debian package.
 # Only what is missing is installed; nothing is fetched when everything is there.
 set -euo pipefail
 
@@ -30,12 +31,16 @@ package_packages=(
     dpkg-dev file lintian desktop-file-utils
 )
 
+# capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.
+capture_packages=(ffmpeg xvfb)
+
 packages=("${build_packages[@]}")
 for option in "$@"; do
     case "$option" in
-        --test) packages+=("${test_packages[@]}") ;;
+        --test) packages+=("${capture_packages[@]}" "${test_packages[@]}") ;;
+        --capture) packages+=("${capture_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
-        *) echo "usage: $0 [--test] [--package]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--test] [--capture] [--package]" >&2; exit 2 ;;
     esac
 done
 

@@ -49,6 +49,21 @@ bool create_show_window() {
     return true;
 }
 
+bool set_up_scene() {
+    demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
+    if (!demo_state.logo_texture) return false;
+
+    set_fixed_gl_state();
+
+    // The cube is drawn from the first frame of the main scene on; without one there
+    // is no show to give.
+    demo_state.cube_mesh = build_cube_mesh();
+    if (!demo_state.cube_mesh) return false;
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    return true;
+}
+
 namespace {
 void start_up() {
     if (!glfwInit()) std::exit(1);
@@ -56,17 +71,7 @@ void start_up() {
     // A display that cannot give us a window or context is not an error of the show.
     if (!create_show_window()) std::exit(0);
 
-    demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
-    if (!demo_state.logo_texture) std::exit(1);
-
-    set_fixed_gl_state();
-
-    // The cube is drawn from the first frame of the main scene on; without one there
-    // is no show to give.
-    demo_state.cube_mesh = build_cube_mesh();
-    if (!demo_state.cube_mesh) std::exit(1);
-
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!set_up_scene()) std::exit(1);
     apply_window_mode();
     start_audio_output();
     create_module_player();

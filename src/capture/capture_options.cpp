@@ -1,0 +1,135 @@
+#include "capture/capture_options.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "audio/module_player.h"
+
+const char capture_usage[] =
+    "usage: capture [--seconds N] [--fps F] [--start T] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/";
+
+namespace {
+bool parse_number(const char* text, double* value) {
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return errno == 0 && *end == '\0' && std::isfinite(*value);
+}
+
+bool set_option(const std::string& name, const char* value, CaptureOptions* options,
+                std::string* error) {
+    double x = 0.0;
+    if (!parse_number(value, &x)) {
+        *error = name + " needs a number, not '" + value + "'";
+        return false;
+    }
+    if (name == "--seconds") {
+        if (!(x > 0.0) || x > max_capture_seconds) {
+            *error = "--seconds must be above 0 and at most 3600, not " + std::string(value);
+            return false;
+        }
+        options->seconds = x;
+    } else if (name == "--fps") {
+        if (x != std::floor(x) || x < 1.0 || x > max_capture_fps) {
+            *error = "--fps must be a whole number from 1 to 240, not " + std::string(value);
+            return false;
+        }
+        options->fps = static_cast<int>(x);
+    } else {
+        if (x < 0.0 || x > max_capture_seconds) {
+            *error = "--start must be from 0 to 3600 seconds, not " + std::string(value);
+            return false;
+        }
+        options->start = x;
+    }
+    return true;
+}
+}  // namespace
+
+ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
+                                  std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return parse_help;
+        std::string name = arg;
+        const char* value = nullptr;
+        if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = argv[i] + eq + 1;
+            }
+            if (name != "--seconds" && name != "--fps" && name != "--start") {
+                *error = "unknown option " + name;
+                return parse_error;
+            }
+            if (!value) {
+                if (i + 1 == argc) {
+                    *error = name + " needs a value";
+                    return parse_error;
+                }
+                value = argv[++i];
+            }
+            if (!set_option(name, value, options, error)) return parse_error;
+            continue;
+        }
+        if (!options->output.empty()) {
+            *error = "one OUTPUT only, not also " + arg;
+            return parse_error;
+        }
+        if (arg.empty()) {
+            *error = "OUTPUT is empty";
+            return parse_error;
+        }
+        options->output = arg;
+    }
+    if (options->output.empty()) {
+        *error = "no OUTPUT given";
+        return parse_error;
+    }
+    return parse_ok;
+}
+
+CaptureSpan capture_span(const CaptureOptions& options) {
+    CaptureSpan span{};
+    span.fps = options.fps;
+    span.first_frame = std::lround(options.start * options.fps);
+    span.frames = std::max(1L, std::lround(options.seconds * options.fps));
+    // Frame i and sample i * rate / fps are the same moment of the show.
+    span.first_sample = std::lround(static_cast<double>(span.first_frame) * music_rate / span.fps);
+    span.samples = std::lround(static_cast<double>(span.frames) * music_rate / span.fps);
+    return span;
+}
+
+bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error) {
+    struct stat st{};
+    if (output.back() == '/' || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        *kind = output_directory;
+        return true;
+    }
+    const std::size_t slash = output.rfind('/');
+    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        *kind = output_directory;
+        return true;
+    }
+    const std::string extension = name.substr(dot);
+    if (strcasecmp(extension.c_str(), ".mp4") == 0) {
+        *kind = output_mp4;
+    } else if (strcasecmp(extension.c_str(), ".mkv") == 0) {
+        *kind = output_mkv;
+    } else {
+        *error = "unknown kind of output '" + extension +
+                 "': give a .mp4 or .mkv file, or a directory for PNG frames";
+        return false;
+    }
+    return true;
+}

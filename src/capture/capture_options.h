@@ -1,0 +1,44 @@
+#pragma once
+// The command line of capture, the span of frames and samples it asks for, and what kind of
+// output its OUTPUT names.
+
+#include <string>
+
+struct CaptureOptions {
+    double seconds = 60.0;
+    int fps = 60;
+    double start = 0.0;
+    std::string output;
+};
+
+// Frames counted from the show's first frame, samples from the music's first.
+struct CaptureSpan {
+    int fps;
+    long first_frame;
+    long frames;
+    long first_sample;
+    long samples;
+};
+
+enum OutputKind { output_mp4, output_mkv, output_directory };
+
+// Longest span and latest start accepted, in seconds: an hour of frames is already 200 000
+// pictures, and further in, the show's single-precision clock steps by a quarter of a
+// millisecond and more, which a frame time no longer fits.
+inline constexpr double max_capture_seconds = 3600.0;
+// Frames a second accepted: whole numbers, so that every frame time is i / F exactly and
+// container rates are exact; above 240 no display or player shows the frames.
+inline constexpr int max_capture_fps = 240;
+
+enum ParseResult { parse_ok, parse_error, parse_help };
+
+ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
+                                  std::string* error);
+// Frames and music for the options: the start rounded to a whole frame, the length to whole
+// frames (at least one), the music as long as the frames and starting at their time.
+CaptureSpan capture_span(const CaptureOptions& options);
+// .mp4 and .mkv (in any case) name files; a trailing slash, an existing directory or a name
+// without an extension name a directory; anything else is refused with a message.
+bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error);
+
+extern const char capture_usage[];

@@ -1,0 +1,21 @@
+#pragma once
+// Where a capture is written: a temporary name beside OUTPUT while it is made, renamed onto
+// OUTPUT only once it is complete, so that OUTPUT is never a damaged file.
+
+#include <string>
+
+#include "capture/capture_options.h"
+
+struct CaptureOutput {
+    OutputKind kind;
+    std::string path;       // OUTPUT as given, without a trailing slash
+    std::string temp_path;  // beside it: a file, or a directory for frames and music
+};
+
+// Checks that OUTPUT can be made and makes its temporary; false with a message otherwise.
+bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* out,
+                    std::string* error);
+// The temporary becomes OUTPUT (replacing a file, or an empty directory, of that name).
+bool commit_output(CaptureOutput* out, std::string* error);
+// Removes the temporary and what is in it; nothing is left of an unfinished capture.
+void discard_output(CaptureOutput* out);

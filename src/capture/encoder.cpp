@@ -1,0 +1,162 @@
+#include "capture/encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "audio/module_player.h"
+#include "base/demo_state.h"
+#include "capture/child_process.h"
+
+namespace {
+// A frame is 2.3 MB; the larger the pipe, the longer drawing and encoding overlap.
+constexpr int pipe_bytes = 1 << 20;
+
+void append(std::vector<std::string>* to, std::initializer_list<const char*> args) {
+    for (const char* a : args) to->push_back(a);
+}
+}  // namespace
+
+std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target) {
+    const std::string size = std::to_string(design_width) + "x" + std::to_string(design_height);
+    const std::string rate = std::to_string(fps);
+    const std::string music = std::to_string(music_rate);
+    std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    // Two inputs on pipes: ffmpeg reads each on a thread of its own, queues sized so that
+    // neither waits for the other.
+    append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24"});
+    a.insert(a.end(), {"-video_size", size, "-framerate", rate, "-i", "pipe:0"});
+    append(&a, {"-thread_queue_size", "1024", "-f", "f32le", "-ac", "2"});
+    a.insert(a.end(), {"-ar", music, "-i", "pipe:3"});
+    if (kind == output_mp4) {
+        // BT.709 in limited range, and said so in the stream, which is what browsers and
+        // players assume of HD video; CRF 18 keeps the pixel art's edges.
+        append(&a, {"-map", "0:v", "-map", "1:a",
+                    "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd:threads=4",
+                    "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                    "-color_range", "tv",
+                    "-c:a", "aac", "-b:a", "192k",
+                    "-movflags", "+faststart", "-f", "mp4"});
+        a.push_back(target);
+    } else if (kind == output_mkv) {
+        // FLAC at 24 bits holds the music exactly: every sample is a multiple of 1/16384
+        // (libxmp's 16 bits times the gain) and below full scale.
+        append(&a, {"-map", "0:v", "-map", "1:a",
+                    "-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1",
+                    "-c:a", "flac", "-sample_fmt", "s32", "-f", "matroska"});
+        a.push_back(target);
+    } else {
+        append(&a, {"-map", "0:v", "-c:v", "png", "-f", "image2", "-start_number", "0"});
+        a.push_back(target + "/%06d.png");
+        append(&a, {"-map", "1:a", "-c:a", "pcm_f32le", "-f", "wav"});
+        a.push_back(target + "/music.wav");
+    }
+    return a;
+}
+
+bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error) {
+    int video[2], audio[2];
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(video[1], F_SETPIPE_SZ, pipe_bytes);
+    encoder->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
+    std::vector<ChildFd> fds = {{video[0], 0}, {audio[0], 3}};
+    if (encoder->log_fd >= 0) fds.push_back({encoder->log_fd, 2});
+    encoder->pid = start_child(encoder_arguments(out.kind, fps, out.temp_path), fds);
+    const int start_error = errno;
+    close(video[0]);
+    close(audio[0]);
+    encoder->video_fd = video[1];
+    encoder->audio_fd = audio[1];
+    if (encoder->pid < 0) {
+        close_encoder(encoder);
+        *error = std::string("cannot run ffmpeg: ") + std::strerror(start_error) +
+                 " (it comes with Debian's ffmpeg package)";
+        return false;
+    }
+    return true;
+}
+
+bool write_frame(Encoder* encoder, const unsigned char* bottom_up_rgb, int width, int height,
+                 const volatile int* stop) {
+    // Straight from the read-back buffer, last row first: no copy to turn it upright.
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    iovec rows[IOV_MAX];
+    int next = height - 1;  // the next row to hand over, counted from the bottom
+    std::size_t offset = 0;  // already written of that row
+    while (next >= 0) {
+        int count = 0;
+        for (int y = next; y >= 0 && count < IOV_MAX; --y, ++count) {
+            const std::size_t skip = y == next ? offset : 0;
+            rows[count].iov_base = const_cast<unsigned char*>(bottom_up_rgb + y * row + skip);
+            rows[count].iov_len = row - skip;
+        }
+        const ssize_t n = writev(encoder->video_fd, rows, count);
+        if (n < 0 && errno == EINTR && !*stop) continue;
+        if (n < 0) return false;
+        std::size_t left = static_cast<std::size_t>(n) + offset;
+        next -= static_cast<int>(left / row);
+        offset = left % row;
+    }
+    return true;
+}
+
+bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted) {
+    *interrupted = false;
+    if (encoder->video_fd >= 0) close(encoder->video_fd);
+    encoder->video_fd = -1;
+    const int status = wait_child(encoder->pid);
+    if (status == -1) {
+        *interrupted = true;
+        return false;
+    }
+    if (status == -2) {
+        *error = "ffmpeg was lost";
+        return false;
+    }
+    encoder->pid = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    const std::string complaint = encoder_complaint(*encoder);
+    if (WIFSIGNALED(status))
+        *error = "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+    else
+        *error = "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status));
+    if (!complaint.empty()) *error += ": " + complaint;
+    return false;
+}
+
+void kill_encoder(Encoder* encoder) {
+    if (encoder->pid > 0) stop_child(encoder->pid, SIGKILL, 5.0);
+    encoder->pid = -1;
+}
+
+void close_encoder(Encoder* encoder) {
+    for (int* fd : {&encoder->video_fd, &encoder->audio_fd}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+std::string encoder_complaint(const Encoder& encoder) {
+    if (encoder.log_fd < 0) return {};
+    char buffer[4096];
+    const off_t size = lseek(encoder.log_fd, 0, SEEK_END);
+    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof buffer - 1));
+    const ssize_t n = pread(encoder.log_fd, buffer, sizeof buffer - 1, from);
+    if (n <= 0) return {};
+    std::string text(buffer, static_cast<std::size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::size_t line = text.rfind('\n');
+    return line == std::string::npos ? text : text.substr(line + 1);
+}

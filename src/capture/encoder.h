@@ -1,0 +1,36 @@
+#pragma once
+// The encoder: Debian's ffmpeg program, fed the frames (raw RGB, top row first) on its
+// standard input and the music (raw float32 stereo at the music's rate) on descriptor 3.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/capture_output.h"
+
+struct Encoder {
+    pid_t pid = -1;
+    int video_fd = -1;  // ours to write frames to
+    int audio_fd = -1;  // handed to the music writer
+    int log_fd = -1;    // ffmpeg's standard error, kept in memory for the message of a failure
+};
+
+// ffmpeg's command line for the output kind, writing to `target`.
+std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target);
+bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error);
+// Writes one frame from glReadPixels' rows (bottom first) in the order ffmpeg takes them;
+// false with errno when the pipe is broken, or when a signal interrupted the write and
+// *stop is set.
+bool write_frame(Encoder* encoder, const unsigned char* bottom_up_rgb, int width, int height,
+                 const volatile int* stop);
+// Ends the frames and waits for ffmpeg to finish the file: false with a message when it
+// failed; false with *interrupted set when a signal broke the wait off.
+bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted);
+// Kills ffmpeg and waits for it; the pipes stay open, so that a thread still writing to
+// them sees a broken pipe rather than a descriptor of something else. Safe to repeat.
+void kill_encoder(Encoder* encoder);
+// Closes our ends of the pipes, once nothing writes to them any more. Safe to repeat.
+void close_encoder(Encoder* encoder);
+// ffmpeg's last line of complaint, for a message.
+std::string encoder_complaint(const Encoder& encoder);

@@ -1,0 +1,28 @@
+#pragma once
+// The music of a capture: the show's module player rendered offline at the show's playback
+// gain, sample n of the track at show time t0 + n / rate, written as raw float32 stereo
+// frames from a thread of its own while the frames are drawn.
+
+#include <pthread.h>
+
+#include <string>
+
+struct ModulePlayer;
+
+struct MusicWriter {
+    ModulePlayer* player = nullptr;
+    int fd = -1;  // taken over: closed by the writer when the track is written
+    long first_sample = 0;
+    long samples = 0;
+    pthread_t thread{};
+    bool started = false;
+    int write_error = 0;  // errno of a failed write, 0 when all was written
+};
+
+// Loads the player on the calling thread; false with a message when it is refused.
+bool start_music_writer(MusicWriter* music, int fd, long first_sample, long samples,
+                        std::string* error);
+// Waits for the writer; true when the whole track was written.
+bool finish_music_writer(MusicWriter* music);
+// Fills `frames` stereo frames of the track from its current place, gain applied.
+void render_music(ModulePlayer* player, float* stereo, long frames);

@@ -1,0 +1,39 @@
+#include "capture/progress.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+double monotonic_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void start_progress(Progress* progress, long total, int fps) {
+    progress->on = isatty(STDERR_FILENO) == 1;
+    progress->total = total;
+    progress->fps = fps;
+    progress->started = monotonic_seconds();
+}
+
+void show_progress(Progress* progress, long done) {
+    if (!progress->on) return;
+    const double now = monotonic_seconds();
+    if (done < progress->total && now - progress->last_shown < 0.25) return;
+    progress->last_shown = now;
+    const double elapsed = now - progress->started;
+    const double shown = static_cast<double>(done) / progress->fps;
+    const double speed = elapsed > 0.0 ? shown / elapsed : 0.0;
+    const double left_seconds =
+        speed > 0.0 ? static_cast<double>(progress->total - done) / progress->fps / speed : 0.0;
+    const long left = static_cast<long>(left_seconds + 0.5);
+    std::fprintf(stderr, "\rcapture: frame %ld of %ld, %.2fx real time, %ld:%02ld left ", done,
+                 progress->total, speed, left / 60, left % 60);
+}
+
+void end_progress(Progress* progress) {
+    if (progress->on && progress->last_shown >= 0.0) std::fputc('\n', stderr);
+    progress->last_shown = -1.0;
+}

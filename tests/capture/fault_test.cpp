@@ -1,0 +1,171 @@
+// Bad input and faults: one line on standard error, a non-zero status, and nothing at OUTPUT
+// nor beside it; the helper programs gone.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "capture_process.h"
+#include "media.h"
+#include "scratch_dir.h"
+
+namespace {
+struct BadInput {
+    std::vector<std::string> args;  // "OUT" stands for a path in the test's directory
+    int status;
+    std::string message;
+};
+
+std::vector<std::string> with_output(const std::vector<std::string>& args, const ScratchDir& dir) {
+    std::vector<std::string> out;
+    for (const std::string& a : args) out.push_back(a.rfind("OUT/", 0) == 0 ? dir / a.substr(4) : a);
+    return out;
+}
+
+void expect_one_line(const std::string& err, const std::string& message) {
+    EXPECT_EQ(err.rfind("capture: ", 0), 0u) << err;
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+class CaptureBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(CaptureBadInput, IsRefusedWithItsReasonAndNothingWritten) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "full");
+    std::FILE* f = std::fopen((dir / "full/keep").c_str(), "w");
+    std::fclose(f);
+    const CaptureEnd end = run_capture(capture_call(with_output(GetParam().args, dir)));
+    EXPECT_EQ(end.status, GetParam().status);
+    expect_one_line(end.err, GetParam().message);
+    EXPECT_EQ(dir.listing(), "full\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureBadInput,
+    testing::Values(
+        BadInput{{"OUT/show.avi"}, 2, "unknown kind of output '.avi'"},
+        BadInput{{"OUT/show.MP3"}, 2, "unknown kind of output '.MP3'"},
+        BadInput{{}, 2, "no OUTPUT given"},
+        BadInput{{"--frames", "9", "OUT/show.mkv"}, 2, "unknown option --frames"},
+        BadInput{{"OUT/a.mkv", "OUT/b.mkv"}, 2, "one OUTPUT only"},
+        BadInput{{"--seconds", "0", "OUT/show.mkv"}, 2, "--seconds must be above 0"},
+        BadInput{{"--seconds", "-2", "OUT/show.mkv"}, 2, "--seconds must be above 0"},
+        BadInput{{"--seconds=3601", "OUT/show.mkv"}, 2, "at most 3600, not 3601"},
+        BadInput{{"--seconds", "ten", "OUT/show.mkv"}, 2, "--seconds needs a number, not 'ten'"},
+        BadInput{{"--seconds", "nan", "OUT/show.mkv"}, 2, "--seconds needs a number"},
+        BadInput{{"--seconds"}, 2, "--seconds needs a value"},
+        BadInput{{"--fps", "0", "OUT/show.mkv"}, 2, "--fps must be a whole number from 1 to 240, not 0"},
+        BadInput{{"--fps", "241", "OUT/show.mkv"}, 2, "not 241"},
+        BadInput{{"--fps", "29.97", "OUT/show.mkv"}, 2, "not 29.97"},
+        BadInput{{"--start", "-1", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
+        BadInput{{"--start", "1e9", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
+        BadInput{{"--start", "", "OUT/show.mkv"}, 2, "--start needs a number"},
+        BadInput{{"OUT/missing/show.mkv"}, 1, "no directory"},
+        BadInput{{"OUT/full/"}, 1, "is not empty"},
+        BadInput{{"OUT/full"}, 1, "is not empty"}));
+
+// A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
+// on standard output once capture has ended.
+std::string on_small_disk(const ScratchDir& dir, const std::string& options) {
+    std::filesystem::create_directory(dir / "small");
+    return "mount -t tmpfs -o " + options + " tmpfs '" + (dir / "small") +
+           "' || exit 99; \"$@\"; s=$?; ls -A '" + (dir / "small") + "'; exit $s";
+}
+
+TEST(CaptureFaults, AFullDiskEndsItWithFfmpegsReasonAndLeavesNothing) {
+    ScratchDir dir;
+    CaptureCall call = capture_call({"--seconds", "3", dir / "small/show.mkv"});
+    call.script = on_small_disk(dir, "size=1m");
+    const CaptureEnd end = run_capture(call);
+    EXPECT_EQ(end.status, 1);
+    expect_one_line(end.err, "No space left on device");
+    EXPECT_EQ(end.out, "");  // neither show.mkv nor its temporary
+}
+
+TEST(CaptureFaults, AReadOnlyDirectoryIsRefusedBeforeAnythingStarts) {
+    ScratchDir dir;
+    CaptureCall call = capture_call({"--seconds", "1", dir / "small/show.mp4"});
+    call.script = on_small_disk(dir, "ro");
+    const CaptureEnd end = run_capture(call);
+    EXPECT_EQ(end.status, 1);
+    expect_one_line(end.err, "cannot write in " + (dir / "small") + ": Read-only file system");
+}
+
+TEST(CaptureFaults, WithoutFfmpegItSaysSo) {
+    ScratchDir dir;
+    CaptureCall call = capture_call({"--seconds", "1", dir / "show.mkv"});
+    call.env = {{"PATH", dir / "empty"}};
+    const CaptureEnd end = run_capture(call);
+    EXPECT_EQ(end.status, 1);
+    expect_one_line(end.err, "cannot run ffmpeg: No such file or directory");
+    EXPECT_EQ(dir.listing(), "");
+}
+
+// Waits until capture has started its helpers and written some of the output's temporary.
+std::vector<std::pair<pid_t, std::string>> helpers_once_writing(pid_t capture, const ScratchDir& dir) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::uintmax_t bytes = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            if (e.is_regular_file()) bytes += e.file_size();
+        if (bytes > 100000) return child_processes(capture);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+pid_t helper_named(const std::vector<std::pair<pid_t, std::string>>& helpers, const std::string& name) {
+    for (const auto& [pid, command] : helpers)
+        if (command == name) return pid;
+    return -1;
+}
+
+TEST(CaptureFaults, FfmpegDyingMidwayEndsItAndLeavesNothing) {
+    ScratchDir dir;
+    RunningCapture run = start_capture(capture_call({"--seconds", "60", dir / "show.mkv"}));
+    const pid_t ffmpeg = helper_named(helpers_once_writing(run.pid, dir), "ffmpeg");
+    ASSERT_GT(ffmpeg, 0);
+    kill(ffmpeg, SIGKILL);
+    const CaptureEnd end = wait_capture(&run);
+    EXPECT_EQ(end.status, 1);
+    expect_one_line(end.err, "ffmpeg was ended by signal 9");
+    EXPECT_EQ(dir.listing(), "");
+}
+
+TEST(CaptureFaults, CtrlCMidwayEndsWith130AndTakesItsHelpersAlong) {
+    ScratchDir dir;
+    RunningCapture run = start_capture(capture_call_without_display({"--seconds", "60", dir / "show.mp4"}));
+    const auto helpers = helpers_once_writing(run.pid, dir);
+    const pid_t ffmpeg = helper_named(helpers, "ffmpeg");
+    const pid_t xvfb = helper_named(helpers, "Xvfb");
+    ASSERT_GT(ffmpeg, 0);
+    ASSERT_GT(xvfb, 0);
+    // As a terminal sends it: to the whole foreground job.
+    kill(-run.pid, SIGINT);
+    const CaptureEnd end = wait_capture(&run);
+    EXPECT_EQ(end.status, 130);
+    expect_one_line(end.err, "interrupted by SIGINT; " + (dir / "show.mp4") + " was not written");
+    EXPECT_EQ(dir.listing(), "");
+    EXPECT_FALSE(process_exists(ffmpeg));
+    EXPECT_FALSE(process_exists(xvfb));
+}
+
+TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
+    ScratchDir dir;
+    // script(1) runs capture on a terminal of its own and copies what it shows; without one
+    // capture is quiet (the container tests).
+    std::string command;
+    for (const std::string& word : capture_command()) command += word + " ";
+    const std::string shown = command_output("script -qefc \"" + command +
+                                             "--seconds 1 --fps 30 '" + (dir / "p.mkv") +
+                                             "'\" /dev/null");
+    EXPECT_NE(shown.find("\rcapture: frame 30 of 30, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("x real time, 0:00 left"), std::string::npos) << shown;
+    EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
+}
+}  // namespace

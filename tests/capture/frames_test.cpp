@@ -1,0 +1,106 @@
+// Captured frames against the live drawing path: the same render_frame, in the tests' own
+// hidden window and start-up state, given the same sequence of frame times; and two captures
+// of one span against each other.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "capture/frame_clock.h"
+#include "capture_process.h"
+#include "media.h"
+#include "scratch_dir.h"
+#include "show_frames.h"
+
+namespace {
+constexpr int fps = 60;
+// Counted from the show's first frame: the curtain closing, the first frame at the peak
+// (the switch), and two main-scene frames after the curtain, the scroller moving between.
+constexpr int curtain_frame = 40;
+constexpr int switch_frame = 92;
+constexpr int scene_frame = 230;
+
+// The frames the live path draws when frame j comes at t0 + j / fps, for the wanted j.
+std::vector<Frame> live_frames(const std::vector<int>& wanted) {
+    prepare_show();
+    std::vector<Frame> frames;
+    for (int j = 0, next = 0; next < static_cast<int>(wanted.size()); ++j) {
+        hold_frame_time(capture_first_frame_time + static_cast<double>(j) / fps);
+        render_frame();
+        if (j == wanted[static_cast<std::size_t>(next)]) {
+            frames.push_back(read_frame());
+            ++next;
+        }
+    }
+    return frames;
+}
+
+// Pixels of the live frame (bottom row first) that differ from the decoded one (top first).
+int differing_pixels(const Frame& live, const std::vector<std::uint8_t>& decoded) {
+    int n = 0;
+    for (int y = 0; y < live.height; ++y)
+        for (int x = 0; x < live.width; ++x) {
+            const Rgb a = live.at(x, y);
+            const std::uint8_t* b = &decoded[(static_cast<std::size_t>(y) * live.width + x) * 3];
+            if (a.r != b[0] || a.g != b[1] || a.b != b[2]) ++n;
+        }
+    return n;
+}
+
+TEST(CaptureFrames, EqualTheLiveDrawingPathPixelForPixel) {
+    ScratchDir dir;
+    // On a private X server of capture's own, as on a machine without a display.
+    const CaptureEnd end = run_capture(capture_call_without_display({"--seconds", "3.9", dir / "show.mkv"}));
+    ASSERT_EQ(end.status, 0) << end.err;
+    const std::vector<int> wanted = {curtain_frame, switch_frame, scene_frame, scene_frame + 1};
+    const auto captured = decoded_frames(dir / "show.mkv", wanted);
+    ASSERT_EQ(captured.size(), wanted.size());
+    const std::vector<Frame> live = live_frames(wanted);
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        EXPECT_EQ(differing_pixels(live[i], captured[i]), 0) << "frame " << wanted[i];
+
+    // What the frames show, so that the comparison is not one of empty pictures.
+    const Frame& curtain = live[0];
+    EXPECT_GT(curtain.at(512, 0).b, 200);                    // the upper bar, still blue
+    EXPECT_EQ(curtain.count(0, 380, 1024, 388, {0, 0, 0}, 0), 1024 * 8);  // black between
+    const Rgb peak = live[1].at(0, 0);
+    EXPECT_GT(peak.r, 200);
+    EXPECT_EQ(live[1].count(0, 0, 1024, 768, peak, 0), 1024 * 768);  // bars meeting
+    EXPECT_TRUE(near(live[2].at(0, 300), {77, 0, 77}, 1));  // the purple background
+    // The scroller's band changes from one main-scene frame to the next.
+    EXPECT_NE(std::vector<std::uint8_t>(captured[2].begin() + 660 * 3072, captured[2].begin() + 720 * 3072),
+              std::vector<std::uint8_t>(captured[3].begin() + 660 * 3072, captured[3].begin() + 720 * 3072));
+}
+
+TEST(CaptureFrames, FromALaterStartAreThoseOfTheWholeRun) {
+    ScratchDir dir;
+    // 3.5 s is frame 210: the frames before it are drawn, not written.
+    const CaptureEnd end = run_capture(capture_call({"--start", "3.5", "--seconds", "0.4", dir / "late.mkv"}));
+    ASSERT_EQ(end.status, 0) << end.err;
+    const auto captured = decoded_frames(dir / "late.mkv", {scene_frame - 210, scene_frame - 209});
+    ASSERT_EQ(captured.size(), 2u);
+    const std::vector<Frame> live = live_frames({scene_frame, scene_frame + 1});
+    EXPECT_EQ(differing_pixels(live[0], captured[0]), 0);
+    EXPECT_EQ(differing_pixels(live[1], captured[1]), 0);
+}
+
+TEST(CaptureFrames, TwoCapturesOfOneSpanAreIdentical) {
+    ScratchDir dir;
+    for (const char* name : {"a.mkv", "b.mkv"}) {
+        const CaptureEnd end = run_capture(capture_call({"--seconds", "2", "--fps", "30", dir / name}));
+        ASSERT_EQ(end.status, 0) << end.err;
+    }
+    const std::string a = frame_hashes(dir / "a.mkv");
+    EXPECT_EQ(a, frame_hashes(dir / "b.mkv"));
+    // 60 frames and the music's packets, the frames not all alike.
+    std::set<std::string> video_hashes;
+    std::istringstream lines(a);
+    int video_lines = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("0,", 0) == 0) {
+            ++video_lines;
+            video_hashes.insert(line.substr(line.rfind(',') + 1));
+        }
+    EXPECT_EQ(video_lines, 60);
+    EXPECT_GT(video_hashes.size(), 40u);
+}
+}  // namespace

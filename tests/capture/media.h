@@ -1,0 +1,21 @@
+#pragma once
+// What ffmpeg and ffprobe, run as programs, say about a capture's output.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+std::string command_output(const std::string& command);
+// Frames as RGB bytes, top row first, design_width x design_height each, in the order given
+// (which must be increasing); empty when ffmpeg fails.
+std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,
+                                                      const std::vector<int>& frames);
+// The first audio stream as float32 stereo frames, interleaved.
+std::vector<float> decoded_music(const std::string& file);
+// ffprobe's fields for one stream ("v:0", "a:0"), frames counted.
+std::map<std::string, std::string> stream_facts(const std::string& file, const std::string& stream);
+// Where the stream ends, in seconds: its last packet's time plus its duration.
+double stream_end(const std::string& file, const std::string& stream);
+// ffmpeg's framemd5 of every stream, its header comments left out.
+std::string frame_hashes(const std::string& file);

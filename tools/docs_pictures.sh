@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from the capture program, the same bytes each time:
+#   docs/main-scene.png  the frame at 5 s after the first, at 60 frames a second
+#   docs/show.gif        the first six seconds at half size, 25 frames a second
+# (installs what is missing and builds capture first, as tools/capture.sh does).
+#
+#   tools/docs_pictures.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/demo-docs.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# A run of one frame; the frames before it are drawn at 60 a second all the same.
+"$root"/tools/capture.sh --start 5 --seconds 0.02 --fps 60 "$work/scene/"
+cp "$work/scene/000000.png" "$root/docs/main-scene.png"
+
+# 25 a second: a GIF counts frame delays in hundredths, so 4 of them are exact. One palette
+# for the whole preview, so that the colours do not flicker from frame to frame; ordered
+# dithering, so that a still background stays still.
+"$root"/tools/capture.sh --seconds 6 --fps 25 "$work/preview.mkv"
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/preview.mkv" -map 0:v \
+    -filter_complex "scale=512:384:flags=area,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
+    -loop 0 -f gif "$work/show.gif"
+cp "$work/show.gif" "$root/docs/show.gif"
+ls -l "$root/docs/main-scene.png" "$root/docs/show.gif"
