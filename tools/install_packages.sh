@@ -13,9 +13,10 @@ build_packages=(
 )
 # Xvfb, Mesa's software OpenGL, a PulseAudio daemon, PipeWire with its pulse server and
 # session manager on a bus of their own, the X clients and the second module player the
-# tests look through.
+# tests look through. GLFW/glfw3native.h, which the tests' own X window code includes,
+# includes the XRandR header, and libglfw3-dev does not bring it.
 test_packages=(
-    libgtest-dev
+    libgtest-dev libxrandr-dev
     xvfb xauth x11-utils x11-apps xdotool imagemagick
     pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
