@@ -6,6 +6,9 @@ cd "$(dirname "$0")"
 tools/install_packages.sh --test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
+# Every header and library the build read from outside the tree comes from a package the
+# install lists bring, so a missing one is named here rather than on a new machine.
+tools/package_audit.sh build/test
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
 # The same build and tests under AddressSanitizer and UndefinedBehaviorSanitizer, then

@@ -24,9 +24,23 @@ test_packages=(
     binutils
 )
 
+# --test: the tests' packages too; --print: only list the names, one a line (the package
+# audit reads them so).
+with_tests=0 print=0
+for arg in "$@"; do
+    case $arg in
+    --test) with_tests=1 ;;
+    --print) print=1 ;;
+    *) echo "usage: install_packages.sh [--test] [--print]" >&2; exit 2 ;;
+    esac
+done
 packages=("${build_packages[@]}")
-if [ "${1:-}" = "--test" ]; then
+if [ $with_tests = 1 ]; then
     packages+=("${test_packages[@]}")
+fi
+if [ $print = 1 ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
 fi
 
 # Asked by architecture (the machine's own, or "all"): with a foreign architecture added,

@@ -6,7 +6,8 @@
 # of tools/fresh/steps.sh: ./test.sh, then ./run.sh on a private X server. Prints the time of
 # each stage and PASS, or FAIL with the failing stage's last lines.
 #
-#   tools/fresh/test.sh        (as root)
+#   tools/fresh/test.sh                 (as root)
+#   tools/fresh/test.sh --check-space   only checks that there is room for a run
 #
 # FRESH_CACHE (default /var/cache/demo-fresh) holds the cached roots, the downloaded
 # packages and each run's overlay while it runs; the logs of the last run go to build/fresh.
@@ -29,6 +30,16 @@ clock() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(clock)" 'BEGIN { printf "%.1f", b - a }'; }
 
 [ "$(id -u)" = 0 ] || die "needs root for its namespaces and mounts: run it as root or through sudo"
+
+# Space: the cached root, one run's overlay (the packages the scripts install, four builds)
+# and the downloaded packages, measured at their peak, with a margin.
+mkdir -p "$cache"
+need_mb=${FRESH_NEED_MB:-6000}
+free_mb=$(df -Pm "$cache" | awk 'NR == 2 { print $4 }')
+[ "$free_mb" -ge "$need_mb" ] ||
+    die "only $free_mb MB free under $cache; a run needs about $need_mb MB"
+[ "${1:-}" = --check-space ] && exit 0
+
 command -v mmdebstrap >/dev/null || die "mmdebstrap is not installed (apt-get install mmdebstrap)"
 command -v unshare >/dev/null || die "unshare (util-linux) is not installed"
 grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
@@ -40,14 +51,6 @@ git_dir=$(cd "$top" && cd "$(git rev-parse --git-common-dir)" && pwd)
 if [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
     echo "fresh: the working tree has uncommitted changes; testing the commit ${commit:0:12} without them"
 fi
-
-# Space: the cached root, one run's overlay (the packages the scripts install, four builds)
-# and the downloaded packages, measured at their peak, with a margin.
-mkdir -p "$cache"
-need_mb=${FRESH_NEED_MB:-6000}
-free_mb=$(df -Pm "$cache" | awk 'NR == 2 { print $4 }')
-[ "$free_mb" -ge "$need_mb" ] ||
-    die "only $free_mb MB free under $cache; a run needs about $need_mb MB"
 
 # This machine's sources and the apt settings that decide how they are reached, read now.
 work=$(mktemp -d "$cache/run.XXXXXX")
