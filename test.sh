@@ -8,7 +8,7 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
 # Every header and library the build read from outside the tree comes from a package the
 # install lists bring, so a missing one is named here rather than on a new machine.
-tools/package_audit.sh build/test
+tools/package_audit.sh build/test --test
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
 # The same build and tests under AddressSanitizer and UndefinedBehaviorSanitizer, then

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# package_audit.sh BUILD_DIR: every header and library the build in BUILD_DIR read from
-# outside the source and build trees (the compiler's dependency files beside each object,
-# the libraries on each link line) must belong to a Debian package that
-# `tools/install_packages.sh --test` names or that their dependencies pull in. Run by
-# ./test.sh after the native build: a package the list forgot, whose files this machine has
-# anyway, fails here in seconds with its name instead of on a new machine.
+# package_audit.sh BUILD_DIR [--test]: every header and library the build in BUILD_DIR read
+# from outside the source and build trees (the compiler's dependency files beside each
+# object, the libraries on each link line) must belong to a Debian package that
+# `tools/install_packages.sh` (with --test: its test packages too) names or that their
+# dependencies pull in. Run by ./test.sh after the native build: a package the list forgot,
+# whose files this machine has anyway, fails here in seconds with its name instead of on a
+# new machine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: package_audit.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: package_audit.sh BUILD_DIR [--test]}" && pwd)
+shift
+lists=("$@")
 arch=$(dpkg --print-architecture)
 info=/var/lib/dpkg/info
 work=$(mktemp -d)
@@ -64,7 +67,7 @@ find "$info" -maxdepth 1 -name '*.list' -print0 |
     ' "$work/wanted" > "$work/owners"
 
 # What the install lists name, and everything their dependencies pull in.
-mapfile -t listed < <("$top/tools/install_packages.sh" --test --print)
+mapfile -t listed < <("$top/tools/install_packages.sh" "${lists[@]}" --print)
 apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
     --no-replaces --no-enhances "${listed[@]}" 2>"$work/apt-cache.err" |
     grep -v '^ ' | sed 's/^<\(.*\)>$/\1/' | sort -u > "$work/pulled" ||

@@ -18,7 +18,7 @@ step_test() {
 }
 
 # ./run.sh on a private X server, until the show's window shows the purple main scene;
-# then Escape, which must end it with status 0. The X server and the X clients that look
+# then Escape, which must end it with status 0; then the package audit of its build. The X server and the X clients that look
 # at it come with the test step's packages, as a desktop comes with a newcomer's machine.
 step_run() {
     local dir window= status
@@ -66,6 +66,9 @@ step_run() {
     show=
     [ "$status" = 0 ] || { cat "$dir/show.out"; echo "exit status $status after Escape, not 0"; return 1; }
     echo "Escape: exit status 0"
+    # The test step installed more than run.sh asks for; that run.sh asks for enough to
+    # build the show is shown by what its build read.
+    tools/package_audit.sh build/release
 }
 
 # The colours ("r,g,b") five pixels in from the four corners of WINDOW, from one screenshot.

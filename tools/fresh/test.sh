@@ -29,12 +29,16 @@ die() { echo "fresh: $*" >&2; exit 1; }
 clock() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(clock)" 'BEGIN { printf "%.1f", b - a }'; }
 
+case ${1:-} in
+"" | --check-space) ;;
+*) die "usage: tools/fresh/test.sh [--check-space]" ;;
+esac
 [ "$(id -u)" = 0 ] || die "needs root for its namespaces and mounts: run it as root or through sudo"
 
 # Space: the cached root, one run's overlay (the packages the scripts install, four builds)
 # and the downloaded packages, measured at their peak, with a margin.
 mkdir -p "$cache"
-need_mb=${FRESH_NEED_MB:-6000}
+need_mb=${FRESH_NEED_MB:-4500}
 free_mb=$(df -Pm "$cache" | awk 'NR == 2 { print $4 }')
 [ "$free_mb" -ge "$need_mb" ] ||
     die "only $free_mb MB free under $cache; a run needs about $need_mb MB"
