@@ -61,7 +61,9 @@ work=$(mktemp -d "$cache/run.XXXXXX")
 inner_pid=
 finish() {
     local status=$?
-    if [ -n "$inner_pid" ]; then kill "$inner_pid" 2>/dev/null || true; wait "$inner_pid" 2>/dev/null || true; fi
+    # unshare ignores TERM while it waits for its child; killed, it takes the child and
+    # with it the whole PID namespace along (--kill-child).
+    if [ -n "$inner_pid" ]; then kill -KILL "$inner_pid" 2>/dev/null || true; wait "$inner_pid" 2>/dev/null || true; fi
     # The namespaces are gone with their last process, and every mount with them; what is
     # left is the overlay's upper layer on disk. Downloaded packages are kept for next time.
     # (New downloads are the files only the run's folder links to.)
@@ -73,8 +75,8 @@ finish() {
     exit "$status"
 }
 trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'echo "fresh: FAIL (interrupted)" >&2; exit 130' INT
+trap 'echo "fresh: FAIL (terminated)" >&2; exit 143' TERM
 
 "$here/sources.sh" "$suite" > "$work/sources"
 [ -s "$work/sources" ] || die "no Debian 12 ($suite) package source in /etc/apt/sources.list or /etc/apt/sources.list.d"
@@ -91,7 +93,8 @@ if ! APT_CONFIG="$work/apt.conf" apt-get update -q \
         -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/probe/parts" \
         -o Dir::State::Lists="$work/probe/lists" -o Dir::Cache="$work/probe/cache" \
         -o APT::Update::Error-Mode=any > "$work/probe.log" 2>&1; then
-    die "no package source reachable: $(grep -m1 -E '^(E|W|Err):' "$work/probe.log" || tail -n 1 "$work/probe.log")"
+    die "no package source reachable: $(awk '/^Err:/ { getline reason; gsub(/^ +/, "", reason); print $2, $3 " - " reason; exit }
+        /^(E|W):/ { print; exit }' "$work/probe.log")"
 fi
 
 key=$( { echo "recipe $recipe"; echo "$suite $variant $(dpkg --print-architecture)"
