@@ -25,8 +25,8 @@ find "$build" -name '*.o.d' -type f -exec cat {} + |
 
 # The linker's: the libraries named on each link line, by path or as -lNAME, found as the
 # compiler driver finds them.
-find "$build" -name link.txt -type f -exec cat {} + | tr ' ' '\n' > "$work/link"
-compiler=$(find "$build" -name link.txt -type f -exec head -n 1 {} + | awk '/^\// { print $1; exit }')
+find "$build" -name link.txt -type f -exec cat {} + | tr ' ' '\n' | grep -v '^$' > "$work/link"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 {
     grep -E '^/.*\.(so|a)(\.[0-9.]+)?$' "$work/link" || true
     for name in $(sed -n 's/^-l//p' "$work/link" | sort -u); do
