@@ -82,8 +82,8 @@ trap 'echo "fresh: FAIL (terminated)" >&2; exit 143' TERM
 [ -s "$work/sources" ] || die "no Debian 12 ($suite) package source in /etc/apt/sources.list or /etc/apt/sources.list.d"
 {
     apt-config dump | grep -E '^Acquire::(http|https|ftp|Check-Valid-Until|Check-Date|Retries|ForceIPv4|ForceIPv6|Languages)' || true
-    [ -n "${http_proxy:-}" ] && echo "Acquire::http::Proxy \"$http_proxy\";"
-    [ -n "${https_proxy:-}" ] && echo "Acquire::https::Proxy \"$https_proxy\";"
+    if [ -n "${http_proxy:-}" ]; then echo "Acquire::http::Proxy \"$http_proxy\";"; fi
+    if [ -n "${https_proxy:-}" ]; then echo "Acquire::https::Proxy \"$https_proxy\";"; fi
 } > "$work/apt.conf"
 
 # Reachable? One index fetch with exactly these sources and settings, in a scratch state.
@@ -122,6 +122,7 @@ touch "$root"
 # Roots made from other sources or recipes and not used for a week only take up room.
 find "$cache" -maxdepth 1 -name 'root-*' -type d -mtime +7 ! -path "$root" -exec rm -rf {} + || true
 flock -u 9
+exec 9>&-
 echo "fresh: root file system  $how ($(du -sm "$root" | cut -f1) MB, $suite $variant)  $(since "$stage_root") s"
 
 # Everything else happens inside the namespaces; its steps print their own lines.
