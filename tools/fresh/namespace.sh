@@ -53,6 +53,7 @@ inside() {
 }
 
 start=$(date +%s.%N)
+# shellcheck disable=SC2016 # the commit comes in as $1 of the inner shell
 if ! inside sh -c 'cd /root && git clone --quiet /srv/origin.git demo && cd demo &&
         git -c advice.detachedHead=false checkout --quiet --detach "$1"' clone "$commit" \
         > "$logs/clone.log" 2>&1; then

@@ -21,19 +21,21 @@ step_test() {
 # then Escape, which must end it with status 0; then the package audit of its build. The X server and the X clients that look
 # at it come with the test step's packages, as a desktop comes with a newcomer's machine.
 step_run() {
-    local dir window= status
-    xvfb= show=
+    local dir window='' status display
+    xvfb='' show=
     dir=$(mktemp -d)
     trap 'for p in $show $xvfb; do kill "$p" 2>/dev/null || true; done' EXIT
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 3>"$dir/display" &
     xvfb=$!
     local deadline=$((SECONDS + 20))
     until [ -s "$dir/display" ]; do
-        kill -0 "$xvfb" 2>/dev/null && [ $SECONDS -lt $deadline ] ||
-            { cat "$dir/xvfb.log"; echo "Xvfb did not start"; return 1; }
+        if ! kill -0 "$xvfb" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+            cat "$dir/xvfb.log"; echo "Xvfb did not start"; return 1
+        fi
         sleep 0.05
     done
-    export DISPLAY=":$(tr -d '\n' <"$dir/display")"
+    display=$(tr -d '\n' <"$dir/display")
+    export DISPLAY=":$display"
 
     ./run.sh >"$dir/show.out" 2>&1 &
     show=$!
@@ -53,6 +55,8 @@ step_run() {
 
     deadline=$((SECONDS + 60))
     local colours
+    # (One word a corner.)
+    # shellcheck disable=SC2086
     until colours=$(corners "$window" "$dir") && all_purple $colours; do
         kill -0 "$show" 2>/dev/null || { cat "$dir/show.out"; echo "the show ended before its main scene"; return 1; }
         [ $SECONDS -lt $deadline ] || { echo "no purple main scene in 60 s; the corners were: $colours"; return 1; }
