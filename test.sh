@@ -7,6 +7,9 @@ tools/install_packages.sh --test
 # Warnings are errors here, so a new one fails the suite rather than scrolling past.
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build/test -j"$(nproc)"
+# Every header and library the build read from outside the tree comes from a package the
+# install lists bring, so a missing one is named here rather than on a new machine.
+tools/package_audit.sh build/test --test
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
 # Every benchmark once, in one short round, so that none of them rots: it prints the figures

@@ -16,9 +16,10 @@ build_packages=(
 # Xvfb, and Xorg on the dummy video driver for a screen with real video modes (xrandr to
 # read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with
 # its pulse server and session manager on a bus of their own, the X clients and the second
-# module player the tests look through.
+# module player the tests look through. GLFW/glfw3native.h, which the tests' own X window
+# code includes, includes the XRandR header, and libglfw3-dev does not bring it.
 test_packages=(
-    libgtest-dev
+    libgtest-dev libxrandr-dev
     xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     xauth x11-utils x11-apps xdotool imagemagick
     pulseaudio pulseaudio-utils
@@ -34,15 +35,21 @@ package_packages=(
 # capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.
 capture_packages=(ffmpeg xvfb)
 
-packages=("${build_packages[@]}")
+# --print only lists the names, one a line (the package audit reads them so).
+packages=("${build_packages[@]}") print=0
 for option in "$@"; do
     case "$option" in
         --test) packages+=("${capture_packages[@]}" "${test_packages[@]}") ;;
         --capture) packages+=("${capture_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
-        *) echo "usage: $0 [--test] [--capture] [--package]" >&2; exit 2 ;;
+        --print) print=1 ;;
+        *) echo "usage: $0 [--test] [--capture] [--package] [--print]" >&2; exit 2 ;;
     esac
 done
+if [ $print = 1 ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 # Asked by architecture (the machine's own, or "all"): with a foreign architecture added,
 # as the AArch64 build does, a bare name may stand for several packages.

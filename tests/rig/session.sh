@@ -212,6 +212,12 @@ CONF
     bus=$("${env[@]}" dbus-daemon --session --fork --nopidfile --print-address=1 \
         --print-pid=3 3>"$dir/dbus.pid" </dev/null)
     env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+    # Without a booted systemd (no /run/systemd/seats and the rest) wireplumber's
+    # bluetooth monitor cannot watch logind and wireplumber quits; the rig has no seat.
+    # Read after the packaged 50-bluez-config.lua, before 90-enable-all.lua starts it.
+    mkdir -p "$config/wireplumber/bluetooth.lua.d"
+    echo 'bluez_monitor.properties["with-logind"] = false' \
+        > "$config/wireplumber/bluetooth.lua.d/60-no-logind.lua"
     "${env[@]}" pipewire </dev/null >"$dir/pipewire.log" 2>&1 &
     echo $! > "$dir/pipewire.pid"
     wait_for_socket "$runtime/pipewire-0" PipeWire "$dir/pipewire.log"

@@ -6,9 +6,11 @@
 # reads the package lists only when there is something to install.
 set -euo pipefail
 
+# cmake and make as well, for the by-hand cross build when this script runs alone.
 host_packages=(
     crossbuild-essential-arm64
     qemu-user-static
+    cmake make
 )
 # libstb-dev is needed for arm64 too: its stb.pc lives in the per-architecture pkgconfig
 # folder and links libstb, so the host's copy neither is found nor links.
@@ -21,6 +23,8 @@ arm64_packages=(
     # GLFW opens these with dlopen, so no package depends on them; without libXrandr it
     # knows no monitor position or video modes, and full screen lands at a random place.
     libxrandr2 libxinerama1 libxcursor1 libxi6
+    # The XRandR header, which GLFW/glfw3native.h includes (see tools/install_packages.sh).
+    libxrandr-dev
 )
 
 as_root=()
