@@ -46,8 +46,8 @@ void write_rendered(pa_stream* s, std::size_t nbytes, void*) {
     nbytes -= nbytes % kFrameBytes;
     while (nbytes > 0) {
         const std::size_t n = std::min(nbytes, total - rendered_at);
-        pa_stream_write(s, reinterpret_cast<const char*>(rendered.data()) + rendered_at, n,
-                        nullptr, 0, PA_SEEK_RELATIVE);
+        pa_stream_write(s, reinterpret_cast<const char*>(rendered.data()) + rendered_at, n, nullptr,
+                        0, PA_SEEK_RELATIVE);
         rendered_at = (rendered_at + n) % total;
         nbytes -= n;
     }

@@ -53,8 +53,8 @@ void count() {
         }
         void* frames[24];
         const int depth = backtrace(frames, 24);
-        const char* header = on_main ? "-- allocation on the main thread\n"
-                                     : "-- allocation on another thread\n";
+        const char* header =
+            on_main ? "-- allocation on the main thread\n" : "-- allocation on another thread\n";
         int length = 0;
         while (header[length]) ++length;
         if (write(2, header, length) == length) backtrace_symbols_fd(frames, depth, 2);

@@ -46,8 +46,8 @@ bool inside_main_program(const void* address) {
 
 }  // namespace
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
-                              void* (*body)(void*), void* arg) {
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*body)(void*),
+                              void* arg) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     if (!real) _exit(4);
@@ -70,4 +70,6 @@ std::int64_t own_threads_cpu_ns() {
     return total;
 }
 
-int own_thread_count() { return thread_count.load() < kMaxThreads ? thread_count.load() : kMaxThreads; }
+int own_thread_count() {
+    return thread_count.load() < kMaxThreads ? thread_count.load() : kMaxThreads;
+}

@@ -29,7 +29,7 @@ void publish(const Report& report) {
     const std::string aside = std::string(path) + ".part";
     std::FILE* f = std::fopen(aside.c_str(), "w");
     if (!f) _exit(3);
-    const bool written = std::fwrite(report.text.data(), 1, report.text.size(), f) ==
-                         report.text.size();
+    const bool written =
+        std::fwrite(report.text.data(), 1, report.text.size(), f) == report.text.size();
     if (std::fclose(f) != 0 || !written || std::rename(aside.c_str(), path) != 0) _exit(3);
 }

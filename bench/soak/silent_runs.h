@@ -12,14 +12,14 @@ struct SilentRun {
 };
 
 struct SilentRuns {
-    std::int64_t frames = 0;            // frames seen
-    std::int64_t first_sound = -1;      // index of the first non-silent frame; -1: none yet
+    std::int64_t frames = 0;        // frames seen
+    std::int64_t first_sound = -1;  // index of the first non-silent frame; -1: none yet
     std::int64_t last_sound = -1;
-    std::int64_t longest = 0;           // longest closed run, frames
-    std::int64_t report_from = 0;       // runs at least this long are kept in `kept`
+    std::int64_t longest = 0;      // longest closed run, frames
+    std::int64_t report_from = 0;  // runs at least this long are kept in `kept`
     std::vector<SilentRun> kept;
 
-    std::int64_t open_start = -1;       // start of the run in progress, if any
+    std::int64_t open_start = -1;  // start of the run in progress, if any
 };
 
 void add_frame(SilentRuns& runs, std::int16_t left, std::int16_t right);

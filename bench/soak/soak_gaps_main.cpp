@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     while ((n = std::fread(samples, 4, 4096, stdin)) > 0)
         for (std::size_t i = 0; i < n; ++i) add_frame(runs, samples[2 * i], samples[2 * i + 1]);
 
-    const double sound = runs.first_sound < 0 ? 0.0 : (runs.last_sound - runs.first_sound + 1) / 48000.0;
+    const double sound =
+        runs.first_sound < 0 ? 0.0 : (runs.last_sound - runs.first_sound + 1) / 48000.0;
     std::printf("sound_seconds %.3f\n", sound);
     std::printf("music_longest_silence_ms %.3f\n", music_longest / 48.0);
     std::printf("dropout_from_ms %.3f\n", runs.report_from / 48.0);

@@ -35,9 +35,9 @@ constexpr pa_sample_spec sample_format = {
 };
 
 // Corked until the first frame, so music and pictures start together.
-constexpr auto stream_flags = static_cast<pa_stream_flags_t>(
-    PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-    PA_STREAM_ADJUST_LATENCY);
+constexpr auto stream_flags =
+    static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                   PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
 
 // How long start-up waits for the sound server, from the connection to a ready stream. A
 // freshly started server that answers has the stream ready in 2-4 ms (PulseAudio) or
@@ -101,8 +101,7 @@ void take_resume_request() {
 bool connect_playback_stream() {
     audio_output.mainloop = pa_mainloop_new();
     if (!audio_output.mainloop) return false;
-    audio_output.context =
-        pa_context_new(pa_mainloop_get_api(audio_output.mainloop), nullptr);
+    audio_output.context = pa_context_new(pa_mainloop_get_api(audio_output.mainloop), nullptr);
     if (!audio_output.context) {
         pa_mainloop_free(audio_output.mainloop);
         audio_output.mainloop = nullptr;

@@ -53,7 +53,7 @@ struct DemoState {
     float scroll_x;
     float scroll_y;
     float scroll_speed = 270.0f;  // pixels per second, never changed
-    float scroll_colors[12];  // four corners, RGB
+    float scroll_colors[12];      // four corners, RGB
     float pen_x;
     float pen_y;
 };

@@ -58,7 +58,7 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
     out->path = output;
     while (out->path.size() > 1 && out->path.back() == '/') out->path.pop_back();
     const std::string directory = directory_of(out->path);
-    struct stat st{};
+    struct stat st {};
     if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         *error = "no directory " + directory + " to write " + out->path + " in";
         return false;
@@ -110,8 +110,7 @@ bool commit_output(CaptureOutput* out, std::string* error) {
         chmod(out->temp_path.c_str(), 0666 & ~mask);
     }
     if (std::rename(out->temp_path.c_str(), out->path.c_str()) != 0) {
-        *error = "cannot rename the finished capture to " + out->path + ": " +
-                 std::strerror(errno);
+        *error = "cannot rename the finished capture to " + out->path + ": " + std::strerror(errno);
         return false;
     }
     out->temp_path.clear();

@@ -37,10 +37,14 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 
 const char* signal_name(int signal) {
     switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "a signal";
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
     }
 }
 
@@ -73,7 +77,7 @@ const char* signal_name(int signal) {
 }
 
 void catch_stop_signals() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocked write or wait returns, so that the main loop sees the signal.

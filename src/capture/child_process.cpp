@@ -60,7 +60,8 @@ pid_t start_child(const std::vector<std::string>& argv, const std::vector<ChildF
     close(report[0]);
     if (n == static_cast<ssize_t>(sizeof error)) {
         int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         errno = error;
         return -1;
     }

@@ -39,6 +39,7 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
     if (kind == output_mp4) {
         // BT.709 in limited range, and said so in the stream, which is what browsers and
         // players assume of HD video; CRF 18 keeps the pixel art's edges.
+        // clang-format off
         append(&a, {"-map", "0:v", "-map", "1:a",
                     "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd:threads=4",
                     "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
@@ -46,13 +47,16 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
                     "-color_range", "tv",
                     "-c:a", "aac", "-b:a", "192k",
                     "-movflags", "+faststart", "-f", "mp4"});
+        // clang-format on
         a.push_back(target);
     } else if (kind == output_mkv) {
         // FLAC at 24 bits holds the music exactly: every sample is a multiple of 1/16384
         // (libxmp's 16 bits times the gain) and below full scale.
+        // clang-format off
         append(&a, {"-map", "0:v", "-map", "1:a",
                     "-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1",
                     "-c:a", "flac", "-sample_fmt", "s32", "-f", "matroska"});
+        // clang-format on
         a.push_back(target);
     } else {
         append(&a, {"-map", "0:v", "-c:v", "png", "-f", "image2", "-start_number", "0"});
@@ -93,7 +97,7 @@ bool write_frame(Encoder* encoder, const unsigned char* bottom_up_rgb, int width
     // Straight from the read-back buffer, last row first: no copy to turn it upright.
     const std::size_t row = static_cast<std::size_t>(width) * 3;
     iovec rows[IOV_MAX];
-    int next = height - 1;  // the next row to hand over, counted from the bottom
+    int next = height - 1;   // the next row to hand over, counted from the bottom
     std::size_t offset = 0;  // already written of that row
     while (next >= 0) {
         int count = 0;

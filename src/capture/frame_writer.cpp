@@ -61,9 +61,8 @@ unsigned char* next_frame_buffer(FrameWriter* writer, const volatile int* stop) 
         }
         pthread_cond_timedwait(&writer->changed, &writer->lock, &until);
     }
-    unsigned char* buffer = writer->failed || *stop
-                                ? nullptr
-                                : writer->buffers[writer->filled % frame_buffers];
+    unsigned char* buffer =
+        writer->failed || *stop ? nullptr : writer->buffers[writer->filled % frame_buffers];
     pthread_mutex_unlock(&writer->lock);
     return buffer;
 }

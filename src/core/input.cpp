@@ -41,8 +41,8 @@ void apply_window_mode() {
     const PrimaryDisplay display = primary_display();
     if (!display.mode) return;
     if (demo_state.fullscreen) {
-        glfwSetWindowMonitor(demo_state.window, display.monitor, 0, 0, design_width,
-                             design_height, GLFW_DONT_CARE);
+        glfwSetWindowMonitor(demo_state.window, display.monitor, 0, 0, design_width, design_height,
+                             GLFW_DONT_CARE);
         return;
     }
     glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,

@@ -26,10 +26,10 @@ void on_ending_signal(int signal_number) {
 
 void catch_ending_signals() {
     for (const int signal_number : ending_signals) {
-        struct sigaction old_action{};
+        struct sigaction old_action {};
         if (sigaction(signal_number, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = on_ending_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -40,7 +40,8 @@ void catch_ending_signals() {
 int ending_signal() { return caught_signal.load(std::memory_order_relaxed); }
 
 void give_screen_back() {
-    GLFWmonitor* const monitor = demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
+    GLFWmonitor* const monitor =
+        demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
     if (!monitor) return;
     glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
                          GLFW_DONT_CARE);

@@ -40,9 +40,9 @@ void set_fixed_gl_state() {
 
 bool create_show_window() {
     set_window_hints();
-    demo_state.window = glfwCreateWindow(
-        design_width, design_height, "Vantrel - Tollmere",
-        demo_state.fullscreen ? primary_display().monitor : nullptr, nullptr);
+    demo_state.window =
+        glfwCreateWindow(design_width, design_height, "Vantrel - Tollmere",
+                         demo_state.fullscreen ? primary_display().monitor : nullptr, nullptr);
     if (!demo_state.window) return false;
     glfwSetKeyCallback(demo_state.window, on_key);
     glfwMakeContextCurrent(demo_state.window);

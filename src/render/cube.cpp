@@ -10,6 +10,7 @@
 #include "base/demo_state.h"
 
 // Four vertices per face so each face carries its own normal.
+// clang-format off
 const float cube_vertices[72] = {
     -1, -1,  1,   1, -1,  1,   1,  1,  1,  -1,  1,  1,  // z = 1
     -1, -1, -1,   1, -1, -1,   1,  1, -1,  -1,  1, -1,  // z = -1
@@ -37,6 +38,7 @@ const std::uint16_t cube_indices[36] = {
     16, 17, 18,  18, 19, 16,
     20, 21, 22,  22, 23, 20,
 };
+// clang-format on
 
 Mesh* build_cube_mesh() {
     Mesh* mesh = static_cast<Mesh*>(std::calloc(1, sizeof(Mesh)));

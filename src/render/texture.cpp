@@ -14,8 +14,8 @@ Texture* load_bitmap_texture(const unsigned char* bytes, int length) {
     if (!texture) return nullptr;
     // Bottom row first, so t = 0 is the picture's bottom edge as OpenGL expects.
     stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load_from_memory(bytes, length, &texture->width,
-                                                  &texture->height, &texture->channels, 3);
+    unsigned char* pixels = stbi_load_from_memory(bytes, length, &texture->width, &texture->height,
+                                                  &texture->channels, 3);
     if (!pixels) {
         std::free(texture);
         return nullptr;
@@ -40,8 +40,8 @@ Texture* load_bitmap_texture(const unsigned char* bytes, int length) {
     return texture;
 }
 
-void draw_sprite(const Texture* texture, int src_left, int src_top, int src_bottom,
-                 int src_right, int dest_width, float dest_x, float dest_y, int dest_height) {
+void draw_sprite(const Texture* texture, int src_left, int src_top, int src_bottom, int src_right,
+                 int dest_width, float dest_x, float dest_y, int dest_height) {
     const float width = static_cast<float>(texture->width);
     const float height = static_cast<float>(texture->height);
     const float u_left = static_cast<float>(src_left) / width;
@@ -50,8 +50,8 @@ void draw_sprite(const Texture* texture, int src_left, int src_top, int src_bott
     const float v_bottom = 1.0f - static_cast<float>(src_bottom) / height;
     const float v_top = 1.0f - static_cast<float>(src_top) / height;
     // In the order of unit_quad_vertices: bottom-left, bottom-right, top-right, top-left.
-    const float tex_coords[8] = {u_left, v_bottom, u_right, v_bottom,
-                                 u_right, v_top,   u_left,  v_top};
+    const float tex_coords[8] = {u_left,  v_bottom, u_right, v_bottom,
+                                 u_right, v_top,    u_left,  v_top};
 
     // Additive: black texels leave the frame as it is.
     glEnable(GL_BLEND);

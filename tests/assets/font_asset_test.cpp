@@ -49,8 +49,7 @@ TEST(AssetFont, GlyphsAreDistinctAndKeepTheirLastColumnDark) {
     std::map<std::string, int> seen;
     for (int code = 33; code < 127; ++code) {
         const auto [earlier, fresh] = seen.emplace(cell(code), code);
-        EXPECT_TRUE(fresh) << "'" << char(code) << "' looks like '" << char(earlier->second)
-                           << "'";
+        EXPECT_TRUE(fresh) << "'" << char(code) << "' looks like '" << char(earlier->second) << "'";
         EXPECT_TRUE(blank(cell(code, cell_width - 1, 1)))
             << "'" << char(code) << "' would touch the next character";
     }

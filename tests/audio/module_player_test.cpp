@@ -37,8 +37,8 @@ class OutputLevel : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(OutputLevel, FullScaleSampleAtFullVolumeGivesAQuarterPerChannel) {
     const LevelCase& c = GetParam();
-    const std::vector<float> out = render_offline(constant_level_module(c.channels, -128, c.panning),
-                                                  kSettled + 100);
+    const std::vector<float> out =
+        render_offline(constant_level_module(c.channels, -128, c.panning), kSettled + 100);
     ASSERT_FALSE(out.empty());
     for (int i = kSettled; i < kSettled + 100; ++i) {
         EXPECT_NEAR(out[2 * i], c.left, kStep) << "frame " << i;
@@ -68,7 +68,8 @@ TEST(ModulePlayer, RendersLibxmpsOwnStreamFrameForFrame) {
     constexpr int kFrames = 10000;
     const ModuleBytes module = noise_module();
     xmp_context reference = xmp_create_context();
-    ASSERT_EQ(xmp_load_module_from_memory(reference, module.data(), static_cast<long>(module.size())), 0);
+    ASSERT_EQ(
+        xmp_load_module_from_memory(reference, module.data(), static_cast<long>(module.size())), 0);
     ASSERT_EQ(xmp_start_player(reference, 48000, 0), 0);
     xmp_set_player(reference, XMP_PLAYER_MIX, 100);
     xmp_set_player(reference, XMP_PLAYER_AMP, 0);

@@ -168,7 +168,8 @@ TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResume
 
         // The first frame's resume wakes the audio thread: the stream plays within a
         // moment, not when the loop's next event happens to come.
-        ASSERT_TRUE(wait_for_quiet_thread(audio_thread, 0.1, 5.0)) << "the audio thread never slept";
+        ASSERT_TRUE(wait_for_quiet_thread(audio_thread, 0.1, 5.0))
+            << "the audio thread never slept";
         const auto resumed = Clock::now();
         resume_audio();
         ASSERT_TRUE(wait_for_corked(false));

@@ -43,7 +43,8 @@ ModuleBytes noise_module() {
     module.patterns.push_back(xm_empty_pattern(16, 2));
     for (int row = 0; row < 16; ++row) {
         module.patterns[0].cells[row * 2] = {.note = xm_note(3, row % 12), .instrument = 1};
-        module.patterns[0].cells[row * 2 + 1] = {.note = xm_note(4, (row * 5) % 12), .instrument = 2};
+        module.patterns[0].cells[row * 2 + 1] = {.note = xm_note(4, (row * 5) % 12),
+                                                 .instrument = 2};
     }
     module.instruments.push_back(looped(noise, 32));
     module.instruments.push_back(looped(noise, 224));
@@ -59,7 +60,8 @@ ModuleBytes restart_module() {
     module.restart = 1;
     for (int p = 0; p < 3; ++p) {
         module.patterns.push_back(xm_empty_pattern(4, 1));
-        module.patterns[p].cells[0] = {.note = xm_note(4, 0), .instrument = static_cast<std::uint8_t>(p + 1)};
+        module.patterns[p].cells[0] = {.note = xm_note(4, 0),
+                                       .instrument = static_cast<std::uint8_t>(p + 1)};
         // Full-scale -128 is -0.25 before the gain: the level in eighths of full scale.
         const auto level = static_cast<std::int8_t>(restart_levels[p] * 4 * 128);
         module.instruments.push_back(looped(std::vector<std::int8_t>(64, level), 0));

@@ -35,8 +35,8 @@ CaptureCall capture_call_without_display(std::vector<std::string> args) {
 RunningCapture start_capture(const CaptureCall& call) {
     std::vector<std::string> argv;
     if (!call.script.empty())
-        argv = {"/usr/bin/unshare", "--mount", "--map-root-user", "/bin/sh", "-c", call.script,
-                "capture-run"};
+        argv = {"/usr/bin/unshare", "--mount",    "--map-root-user", "/bin/sh", "-c",
+                call.script,        "capture-run"};
     for (const std::string& word : capture_command()) argv.push_back(word);
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<char*> args;
@@ -116,7 +116,8 @@ std::vector<std::pair<pid_t, std::string>> child_processes(pid_t pid) {
         std::string state;
         pid_t parent = 0;
         rest >> state >> parent;
-        if (parent == pid) children.emplace_back(std::stoi(name), stat.substr(open + 1, close - open - 1));
+        if (parent == pid)
+            children.emplace_back(std::stoi(name), stat.substr(open + 1, close - open - 1));
     }
     return children;
 }

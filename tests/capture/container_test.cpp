@@ -58,7 +58,8 @@ TEST(CaptureMp4, IsTaggedBt709AndStartsWithItsIndex) {
     ASSERT_EQ(end.status, 0) << end.err;
     const std::string tags = command_output(
         "ffprobe -v error -select_streams v:0 -show_entries "
-        "stream=profile,color_space,color_primaries,color_transfer,color_range -of csv=p=0 '" + file + "'");
+        "stream=profile,color_space,color_primaries,color_transfer,color_range -of csv=p=0 '" +
+        file + "'");
     EXPECT_EQ(tags, "High,tv,bt709,bt709,bt709\n");
     // +faststart: the index (moov) before the media data (mdat), so a browser plays at once.
     std::ifstream f(file, std::ios::binary);

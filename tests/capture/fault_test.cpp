@@ -22,7 +22,8 @@ struct BadInput {
 
 std::vector<std::string> with_output(const std::vector<std::string>& args, const ScratchDir& dir) {
     std::vector<std::string> out;
-    for (const std::string& a : args) out.push_back(a.rfind("OUT/", 0) == 0 ? dir / a.substr(4) : a);
+    for (const std::string& a : args)
+        out.push_back(a.rfind("OUT/", 0) == 0 ? dir / a.substr(4) : a);
     return out;
 }
 
@@ -59,15 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--seconds", "ten", "OUT/show.mkv"}, 2, "--seconds needs a number, not 'ten'"},
         BadInput{{"--seconds", "nan", "OUT/show.mkv"}, 2, "--seconds needs a number"},
         BadInput{{"--seconds"}, 2, "--seconds needs a value"},
-        BadInput{{"--fps", "0", "OUT/show.mkv"}, 2, "--fps must be a whole number from 1 to 240, not 0"},
+        BadInput{
+            {"--fps", "0", "OUT/show.mkv"}, 2, "--fps must be a whole number from 1 to 240, not 0"},
         BadInput{{"--fps", "241", "OUT/show.mkv"}, 2, "not 241"},
         BadInput{{"--fps", "29.97", "OUT/show.mkv"}, 2, "not 29.97"},
         BadInput{{"--start", "-1", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
         BadInput{{"--start", "1e9", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
         BadInput{{"--start", "", "OUT/show.mkv"}, 2, "--start needs a number"},
         BadInput{{"OUT/missing/show.mkv"}, 1, "no directory"},
-        BadInput{{"OUT/full/"}, 1, "is not empty"},
-        BadInput{{"OUT/full"}, 1, "is not empty"}));
+        BadInput{{"OUT/full/"}, 1, "is not empty"}, BadInput{{"OUT/full"}, 1, "is not empty"}));
 
 // A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
 // on standard output once capture has ended.
@@ -107,7 +108,8 @@ TEST(CaptureFaults, WithoutFfmpegItSaysSo) {
 }
 
 // Waits until capture has started its helpers and written some of the output's temporary.
-std::vector<std::pair<pid_t, std::string>> helpers_once_writing(pid_t capture, const ScratchDir& dir) {
+std::vector<std::pair<pid_t, std::string>> helpers_once_writing(pid_t capture,
+                                                                const ScratchDir& dir) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         std::uintmax_t bytes = 0;
@@ -119,7 +121,8 @@ std::vector<std::pair<pid_t, std::string>> helpers_once_writing(pid_t capture, c
     return {};
 }
 
-pid_t helper_named(const std::vector<std::pair<pid_t, std::string>>& helpers, const std::string& name) {
+pid_t helper_named(const std::vector<std::pair<pid_t, std::string>>& helpers,
+                   const std::string& name) {
     for (const auto& [pid, command] : helpers)
         if (command == name) return pid;
     return -1;
@@ -139,7 +142,8 @@ TEST(CaptureFaults, FfmpegDyingMidwayEndsItAndLeavesNothing) {
 
 TEST(CaptureFaults, CtrlCMidwayEndsWith130AndTakesItsHelpersAlong) {
     ScratchDir dir;
-    RunningCapture run = start_capture(capture_call_without_display({"--seconds", "60", dir / "show.mp4"}));
+    RunningCapture run =
+        start_capture(capture_call_without_display({"--seconds", "60", dir / "show.mp4"}));
     const auto helpers = helpers_once_writing(run.pid, dir);
     const pid_t ffmpeg = helper_named(helpers, "ffmpeg");
     const pid_t xvfb = helper_named(helpers, "Xvfb");
@@ -161,9 +165,8 @@ TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
     // capture is quiet (the container tests).
     std::string command;
     for (const std::string& word : capture_command()) command += word + " ";
-    const std::string shown = command_output("script -qefc \"" + command +
-                                             "--seconds 1 --fps 30 '" + (dir / "p.mkv") +
-                                             "'\" /dev/null");
+    const std::string shown = command_output(
+        "script -qefc \"" + command + "--seconds 1 --fps 30 '" + (dir / "p.mkv") + "'\" /dev/null");
     EXPECT_NE(shown.find("\rcapture: frame 30 of 30, "), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time, 0:00 left"), std::string::npos) << shown;
     EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));

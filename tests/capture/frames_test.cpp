@@ -49,7 +49,8 @@ int differing_pixels(const Frame& live, const std::vector<std::uint8_t>& decoded
 TEST(CaptureFrames, EqualTheLiveDrawingPathPixelForPixel) {
     ScratchDir dir;
     // On a private X server of capture's own, as on a machine without a display.
-    const CaptureEnd end = run_capture(capture_call_without_display({"--seconds", "3.9", dir / "show.mkv"}));
+    const CaptureEnd end =
+        run_capture(capture_call_without_display({"--seconds", "3.9", dir / "show.mkv"}));
     ASSERT_EQ(end.status, 0) << end.err;
     const std::vector<int> wanted = {curtain_frame, switch_frame, scene_frame, scene_frame + 1};
     const auto captured = decoded_frames(dir / "show.mkv", wanted);
@@ -60,21 +61,24 @@ TEST(CaptureFrames, EqualTheLiveDrawingPathPixelForPixel) {
 
     // What the frames show, so that the comparison is not one of empty pictures.
     const Frame& curtain = live[0];
-    EXPECT_GT(curtain.at(512, 0).b, 200);                    // the upper bar, still blue
+    EXPECT_GT(curtain.at(512, 0).b, 200);  // the upper bar, still blue
     EXPECT_EQ(curtain.count(0, 380, 1024, 388, {0, 0, 0}, 0), 1024 * 8);  // black between
     const Rgb peak = live[1].at(0, 0);
     EXPECT_GT(peak.r, 200);
     EXPECT_EQ(live[1].count(0, 0, 1024, 768, peak, 0), 1024 * 768);  // bars meeting
-    EXPECT_TRUE(near(live[2].at(0, 300), {77, 0, 77}, 1));  // the purple background
+    EXPECT_TRUE(near(live[2].at(0, 300), {77, 0, 77}, 1));           // the purple background
     // The scroller's band changes from one main-scene frame to the next.
-    EXPECT_NE(std::vector<std::uint8_t>(captured[2].begin() + 660 * 3072, captured[2].begin() + 720 * 3072),
-              std::vector<std::uint8_t>(captured[3].begin() + 660 * 3072, captured[3].begin() + 720 * 3072));
+    EXPECT_NE(std::vector<std::uint8_t>(captured[2].begin() + 660 * 3072,
+                                        captured[2].begin() + 720 * 3072),
+              std::vector<std::uint8_t>(captured[3].begin() + 660 * 3072,
+                                        captured[3].begin() + 720 * 3072));
 }
 
 TEST(CaptureFrames, FromALaterStartAreThoseOfTheWholeRun) {
     ScratchDir dir;
     // 3.5 s is frame 210: the frames before it are drawn, not written.
-    const CaptureEnd end = run_capture(capture_call({"--start", "3.5", "--seconds", "0.4", dir / "late.mkv"}));
+    const CaptureEnd end =
+        run_capture(capture_call({"--start", "3.5", "--seconds", "0.4", dir / "late.mkv"}));
     ASSERT_EQ(end.status, 0) << end.err;
     const auto captured = decoded_frames(dir / "late.mkv", {scene_frame - 210, scene_frame - 209});
     ASSERT_EQ(captured.size(), 2u);
@@ -86,7 +90,8 @@ TEST(CaptureFrames, FromALaterStartAreThoseOfTheWholeRun) {
 TEST(CaptureFrames, TwoCapturesOfOneSpanAreIdentical) {
     ScratchDir dir;
     for (const char* name : {"a.mkv", "b.mkv"}) {
-        const CaptureEnd end = run_capture(capture_call({"--seconds", "2", "--fps", "30", dir / name}));
+        const CaptureEnd end =
+            run_capture(capture_call({"--seconds", "2", "--fps", "30", dir / name}));
         ASSERT_EQ(end.status, 0) << end.err;
     }
     const std::string a = frame_hashes(dir / "a.mkv");

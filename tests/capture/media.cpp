@@ -21,7 +21,8 @@ std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,
                                                       const std::vector<int>& frames) {
     std::ostringstream command;
     command << "ffmpeg -v error -i '" << file << "' -map 0:v -vf 'select=";
-    for (std::size_t i = 0; i < frames.size(); ++i) command << (i ? "+" : "") << "eq(n\\," << frames[i] << ")";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        command << (i ? "+" : "") << "eq(n\\," << frames[i] << ")";
     command << "' -vsync passthrough -f rawvideo -pix_fmt rgb24 -";
     const std::string raw = command_output(command.str());
     const std::size_t size = static_cast<std::size_t>(design_width) * design_height * 3;
@@ -41,12 +42,14 @@ std::vector<float> decoded_music(const std::string& file) {
     return samples;
 }
 
-std::map<std::string, std::string> stream_facts(const std::string& file, const std::string& stream) {
+std::map<std::string, std::string> stream_facts(const std::string& file,
+                                                const std::string& stream) {
     std::map<std::string, std::string> facts;
-    std::istringstream in(command_output(
-        "ffprobe -v error -count_frames -select_streams " + stream +
-        " -show_entries stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,"
-        "nb_read_frames,sample_rate,channels,start_time -of default=nw=1 '" + file + "'"));
+    std::istringstream in(
+        command_output("ffprobe -v error -count_frames -select_streams " + stream +
+                       " -show_entries stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,"
+                       "nb_read_frames,sample_rate,channels,start_time -of default=nw=1 '" +
+                       file + "'"));
     for (std::string line; std::getline(in, line);) {
         const std::size_t eq = line.find('=');
         if (eq != std::string::npos) facts[line.substr(0, eq)] = line.substr(eq + 1);
@@ -55,9 +58,9 @@ std::map<std::string, std::string> stream_facts(const std::string& file, const s
 }
 
 double stream_end(const std::string& file, const std::string& stream) {
-    std::istringstream in(command_output("ffprobe -v error -select_streams " + stream +
-                                         " -show_entries packet=pts_time,duration_time -of csv=p=0 '" +
-                                         file + "'"));
+    std::istringstream in(
+        command_output("ffprobe -v error -select_streams " + stream +
+                       " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + file + "'"));
     double end = -1.0;
     for (std::string line; std::getline(in, line);) {
         double pts = 0.0, duration = 0.0;

@@ -43,7 +43,8 @@ int differing_samples(const std::vector<float>& a, const std::vector<float>& b) 
 TEST(CaptureMusic, TheLosslessTrackIsTheModuleAtTheShowsGainSampleForSample) {
     ScratchDir dir;
     // From frame 15 at 30 frames a second: the music from sample 24000 on.
-    const CaptureEnd end = run_capture(capture_call({"--start", "0.5", "--seconds", "2", "--fps", "30", dir / "late.mkv"}));
+    const CaptureEnd end = run_capture(
+        capture_call({"--start", "0.5", "--seconds", "2", "--fps", "30", dir / "late.mkv"}));
     ASSERT_EQ(end.status, 0) << end.err;
     const std::vector<float> track = decoded_music(dir / "late.mkv");
     ASSERT_EQ(track.size(), 2u * 2 * 48000);
@@ -70,20 +71,23 @@ TEST(CaptureMusic, StartsWithTheFirstFrameInBothContainers) {
         // AAC smears a transient by a few samples; a frame is 800 of them.
         EXPECT_NEAR(onset(track, 0.05f), expected_onset, std::string(name) == "show.mkv" ? 0 : 48)
             << name;
-        EXPECT_EQ(stream_facts(dir / name, "v:0")["start_time"], stream_facts(dir / name, "a:0")["start_time"])
+        EXPECT_EQ(stream_facts(dir / name, "v:0")["start_time"],
+                  stream_facts(dir / name, "a:0")["start_time"])
             << name;
     }
 }
 
 TEST(CaptureMusic, TheDirectoryHoldsTheTrackAsFloatWav) {
     ScratchDir dir;
-    const CaptureEnd end = run_capture(capture_call({"--seconds", "0.5", "--fps", "10", dir / "frames/"}));
+    const CaptureEnd end =
+        run_capture(capture_call({"--seconds", "0.5", "--fps", "10", dir / "frames/"}));
     ASSERT_EQ(end.status, 0) << end.err;
     auto facts = stream_facts(dir / "frames/music.wav", "a:0");
     EXPECT_EQ(facts["codec_name"], "pcm_f32le");
     EXPECT_EQ(facts["sample_rate"], "48000");
     EXPECT_EQ(facts["channels"], "2");
-    EXPECT_EQ(differing_samples(decoded_music(dir / "frames/music.wav"), offline_music(0, 24000)), 0);
+    EXPECT_EQ(differing_samples(decoded_music(dir / "frames/music.wav"), offline_music(0, 24000)),
+              0);
     EXPECT_EQ(decoded_music(dir / "frames/music.wav").size(), 2u * 24000);
     // Five frames, numbered from 0.
     EXPECT_EQ(dir.listing().size(), std::string("frames\n").size());

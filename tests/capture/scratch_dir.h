@@ -9,7 +9,8 @@
 struct ScratchDir {
     std::filesystem::path path;
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "capture-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "capture-test-XXXXXX").string();
         if (mkdtemp(pattern.data())) path = pattern;
     }
     ~ScratchDir() {

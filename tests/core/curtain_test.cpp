@@ -42,7 +42,8 @@ void expect_bars(const Frame& f, double e) {
     EXPECT_EQ(f.count(0, 768 - rows, 1024, 768, colour, 2), 1024 * rows) << "lower bar, e " << e;
     if (rows < 384) {
         EXPECT_EQ(f.count(0, rows, 1024, rows + 1, colour, 2), 0) << "below the upper bar, e " << e;
-        EXPECT_EQ(f.count(0, 767 - rows, 1024, 768 - rows, colour, 2), 0) << "above the lower bar, e " << e;
+        EXPECT_EQ(f.count(0, 767 - rows, 1024, 768 - rows, colour, 2), 0)
+            << "above the lower bar, e " << e;
     }
 }
 
@@ -106,7 +107,8 @@ TEST(Curtain, TooFewFramesAroundThePeakKeepThePictureBlack) {
     prepare_show();
     // Frames 0.25 s apart step over the 0.1 s in which the bars meet (1.45 s, then 1.7 s),
     // with room for the timer running on between setting and reading it.
-    for (double e : {0.0, 0.45, 0.95, 1.45, 1.7, 1.95, 2.45, 2.95, 3.3, 3.8}) frame_at(first_frame + e);
+    for (double e : {0.0, 0.45, 0.95, 1.45, 1.7, 1.95, 2.45, 2.95, 3.3, 3.8})
+        frame_at(first_frame + e);
     EXPECT_FALSE(demo_state.cube_on);
     EXPECT_FALSE(demo_state.curtain_on);
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);

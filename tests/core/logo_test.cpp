@@ -16,9 +16,9 @@ Rgb added(Rgb a, Rgb b) {
 
 TEST(Logo, LiesAtTwiceItsSizeCentredAcrossTheTopOfTheMainScene) {
     prepare_show();
-    frame_at(0.75);              // the first frame: the curtain starts
-    frame_at(0.75 + M_PI / 2);   // the bars meet: the main scene begins
-    frame_at(0.75 + 3.2);        // the curtain has opened and ends
+    frame_at(0.75);             // the first frame: the curtain starts
+    frame_at(0.75 + M_PI / 2);  // the bars meet: the main scene begins
+    frame_at(0.75 + 3.2);       // the curtain has opened and ends
     ASSERT_FALSE(demo_state.curtain_on);
     ASSERT_TRUE(demo_state.logo_on);
     frame_at(8.2);  // the cube's pose then keeps it below row 250

@@ -17,8 +17,12 @@ struct Centring {
 TEST(WindowMode, CentringTruncatesTowardZero) {
     const Centring cases[] = {
         {kRigScreenWidth, kRigScreenHeight, kCentredLeft, kCentredTop},
-        {1366, 768, 171, 0},    {1280, 1024, 128, 128}, {800, 600, -112, -84},
-        {1023, 767, 0, 0},      {1365, 1023, 170, 127}, {720, 1440, -152, 336},
+        {1366, 768, 171, 0},
+        {1280, 1024, 128, 128},
+        {800, 600, -112, -84},
+        {1023, 767, 0, 0},
+        {1365, 1023, 170, 127},
+        {720, 1440, -152, 336},
         {1024, 768, 0, 0},
     };
     for (const Centring& c : cases) {
@@ -56,11 +60,16 @@ TEST(Keys, OnlyPressesOfEscapeAndF11DoAnything) {
         int key, action, mods;
     };
     const Event ignored[] = {
-        {GLFW_KEY_ESCAPE, GLFW_RELEASE, 0}, {GLFW_KEY_ESCAPE, GLFW_REPEAT, 0},
-        {GLFW_KEY_F11, GLFW_RELEASE, 0},    {GLFW_KEY_F11, GLFW_REPEAT, 0},
-        {GLFW_KEY_F1, GLFW_PRESS, 0},       {GLFW_KEY_F10, GLFW_PRESS, 0},
-        {GLFW_KEY_F12, GLFW_PRESS, 0},      {GLFW_KEY_SPACE, GLFW_PRESS, 0},
-        {GLFW_KEY_Q, GLFW_PRESS, GLFW_MOD_CONTROL}, {GLFW_KEY_ENTER, GLFW_PRESS, GLFW_MOD_ALT},
+        {GLFW_KEY_ESCAPE, GLFW_RELEASE, 0},
+        {GLFW_KEY_ESCAPE, GLFW_REPEAT, 0},
+        {GLFW_KEY_F11, GLFW_RELEASE, 0},
+        {GLFW_KEY_F11, GLFW_REPEAT, 0},
+        {GLFW_KEY_F1, GLFW_PRESS, 0},
+        {GLFW_KEY_F10, GLFW_PRESS, 0},
+        {GLFW_KEY_F12, GLFW_PRESS, 0},
+        {GLFW_KEY_SPACE, GLFW_PRESS, 0},
+        {GLFW_KEY_Q, GLFW_PRESS, GLFW_MOD_CONTROL},
+        {GLFW_KEY_ENTER, GLFW_PRESS, GLFW_MOD_ALT},
     };
     for (const Event& e : ignored) {
         on_key(w, e.key, 0, e.action, e.mods);

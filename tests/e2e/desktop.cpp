@@ -26,7 +26,8 @@ namespace {
 std::string env_prefix(const Desktop& d) {
     std::string s = "env";
     s += d.display.empty() ? " -u DISPLAY" : " DISPLAY=" + d.display;
-    s += " PULSE_SERVER=" + (d.pulse_server.empty() ? "unix:" + d.dir + "/nobody.socket" : d.pulse_server);
+    s += " PULSE_SERVER=" +
+         (d.pulse_server.empty() ? "unix:" + d.dir + "/nobody.socket" : d.pulse_server);
     return s + " ";
 }
 }  // namespace
@@ -120,6 +121,7 @@ Screenshot take_screenshot(const Desktop& d) {
     in.get();
     if (magic != "P6" || maxval != 255) return {};
     shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    in.read(reinterpret_cast<char*>(shot.rgb.data()),
+            static_cast<std::streamsize>(shot.rgb.size()));
     return shot;
 }

@@ -25,12 +25,12 @@ constexpr Geometry kCentred{448, 156, 1024, 768};  // on the 1920 x 1080 screen
 constexpr Geometry kFullScreen{0, 0, 1024, 768};   // in the screen's own 1024 x 768 mode
 
 // session.sh starts the rig's own sound servers from here; set before any desktop starts.
-const bool rig_programs_known = setenv("RIG_PROGRAMS", RIG_PROGRAMS, 1) == 0 &&
-                                setenv("RIG_LAUNCHER", RIG_LAUNCHER, 1) == 0;
+const bool rig_programs_known =
+    setenv("RIG_PROGRAMS", RIG_PROGRAMS, 1) == 0 && setenv("RIG_LAUNCHER", RIG_LAUNCHER, 1) == 0;
 
 std::string session(const Desktop& desktop, const std::string& command) {
-    std::string out = command_output(std::string(RIG_SESSION) + " " + command + " " +
-                                     desktop.dir + " 2>&1");
+    std::string out =
+        command_output(std::string(RIG_SESSION) + " " + command + " " + desktop.dir + " 2>&1");
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
@@ -186,11 +186,11 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     expect_ends_with(run.show(), 0, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, StuckSoundServer,
-    testing::Values(StuckServer{"AcceptsAndNeverAnswers", "--silent-sound", false},
-                    StuckServer{"DaemonStopped", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, StuckSoundServer,
+                         testing::Values(StuckServer{"AcceptsAndNeverAnswers", "--silent-sound",
+                                                     false},
+                                         StuckServer{"DaemonStopped", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A server that takes half a second to answer is slow, not gone: the show plays on it.
 TEST(SlowSoundServer, AnsweringHalfASecondLateStillGivesTheMusic) {

@@ -26,9 +26,9 @@ void key_up(const Desktop& desktop, const std::string& key) {
 EventLog::EventLog(const Desktop& desktop, const std::string& window)
     : file_(desktop.dir + "/xev-" + window + ".txt") {
     // Its output goes to a file, so the shell that starts it does not wait for it.
-    const std::string pid = run_on(desktop, "xev -id " + window +
-                                                " -event keyboard -event structure >" + file_ +
-                                                " 2>/dev/null & echo $!");
+    const std::string pid =
+        run_on(desktop, "xev -id " + window + " -event keyboard -event structure >" + file_ +
+                            " 2>/dev/null & echo $!");
     pid_ = std::atoi(pid.c_str());
 }
 

@@ -46,7 +46,8 @@ TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
 // Libraries that are loaded at run time on purpose, not linked: GLFW's X extension
 // libraries and its GLX loader, GLVND's vendor library and Mesa's drivers.
 bool loaded_by_design(const std::string& path) {
-    static const std::regex plugin(".*/(libX[^/]*|libxcb[^/]*|libGL\\.so[^/]*|libGLX_[^/]*|dri/[^/]*|libgallium[^/]*)");
+    static const std::regex plugin(
+        ".*/(libX[^/]*|libxcb[^/]*|libGL\\.so[^/]*|libGLX_[^/]*|dri/[^/]*|libgallium[^/]*)");
     return std::regex_match(path, plugin);
 }
 
@@ -87,9 +88,10 @@ TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
 
     // Everything the silent show had, and one thread more: the audio thread.
     std::multiset<std::string> added;
-    std::set_difference(threads.begin(), threads.end(), silent_threads.begin(), silent_threads.end(),
-                        std::inserter(added, added.end()));
-    EXPECT_TRUE(std::includes(threads.begin(), threads.end(), silent_threads.begin(), silent_threads.end()));
+    std::set_difference(threads.begin(), threads.end(), silent_threads.begin(),
+                        silent_threads.end(), std::inserter(added, added.end()));
+    EXPECT_TRUE(std::includes(threads.begin(), threads.end(), silent_threads.begin(),
+                              silent_threads.end()));
     // A thread the show starts itself keeps the program's name; one of libpulse's or the
     // driver's would carry its own.
     EXPECT_EQ(added, std::multiset<std::string>{"demo"});

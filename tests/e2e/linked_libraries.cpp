@@ -22,7 +22,8 @@ std::vector<std::string> needed_libraries(const std::string& file) {
 std::set<std::string> load_closure(const std::string& file) {
     std::set<std::string> libraries;
     std::istringstream in(command_output("ldd '" + file + "' 2>/dev/null"));
-    // "\tlibc.so.6 => /lib/x86_64-linux-gnu/libc.so.6 (0x...)" or "\t/lib64/ld-linux-x86-64.so.2 (0x...)"
+    // "\tlibc.so.6 => /lib/x86_64-linux-gnu/libc.so.6 (0x...)" or "\t/lib64/ld-linux-x86-64.so.2
+    // (0x...)"
     for (std::string line; std::getline(in, line);) {
         const std::size_t arrow = line.find("=> ");
         const std::size_t start = line.find('/', arrow == std::string::npos ? 0 : arrow);

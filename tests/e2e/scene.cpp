@@ -8,7 +8,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point after(double seconds) {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 bool covers(const Screenshot& shot, int left, int top) {
@@ -78,7 +79,8 @@ Screenshot wait_for_movement(const Desktop& desktop, const Screenshot& before, i
     for (;;) {
         Screenshot shot = take_screenshot(desktop);
         if (!covers(shot, left, top) || !covers(before, left, top)) return shot;
-        if (pixels_changed(before, shot, left, top, kCubeArea) > kCubeArea.width * kCubeArea.height / 10 &&
+        if (pixels_changed(before, shot, left, top, kCubeArea) >
+                kCubeArea.width * kCubeArea.height / 10 &&
             pixels_changed(before, shot, left, top, kTextBand) > 1000)
             return shot;
         if (Clock::now() >= deadline) return shot;
@@ -95,8 +97,8 @@ bool wait_for_frames(const Desktop& desktop, const std::string& window, double s
                                                       " -depth 8 txt:-");
         int r = 0, g = 0, b = 0;
         const auto open = pixel.find("0,0: (");
-        if (open != std::string::npos && std::sscanf(pixel.c_str() + open, "0,0: (%d,%d,%d", &r, &g, &b) == 3 &&
-            b > 0)
+        if (open != std::string::npos &&
+            std::sscanf(pixel.c_str() + open, "0,0: (%d,%d,%d", &r, &g, &b) == 3 && b > 0)
             return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

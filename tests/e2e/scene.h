@@ -38,7 +38,8 @@ CurtainBars curtain_bars(const Screenshot& shot, int left, int top);
 // Waits for a screenshot in which the bars have begun to close over black: at least
 // three rows of each. Gives up, and returns an empty screenshot, once the bars have met or
 // after `seconds`.
-Screenshot wait_for_closing_curtain(const Desktop& desktop, int left, int top, double seconds = 10.0);
+Screenshot wait_for_closing_curtain(const Desktop& desktop, int left, int top,
+                                    double seconds = 10.0);
 
 // Waits until the curtain has opened on the main scene: purple in the corners, which the
 // bars cover until the last moments of the curtain. False after `seconds`.

@@ -29,7 +29,8 @@ std::vector<std::string> stat_fields_after_name(const std::string& stat) {
 std::vector<ShowThread> threads_of(pid_t pid) {
     std::vector<ShowThread> threads;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         ShowThread t;
         t.tid = std::stoi(entry.path().filename().string());
         t.name = read_all(entry.path() / "comm");

@@ -9,8 +9,8 @@
 
 struct ShowThread {
     pid_t tid = 0;
-    std::string name;     // comm: the program's name unless the thread's creator renamed it
-    long cpu_ticks = 0;   // user and system time, in clock ticks
+    std::string name;    // comm: the program's name unless the thread's creator renamed it
+    long cpu_ticks = 0;  // user and system time, in clock ticks
 };
 std::vector<ShowThread> threads_of(pid_t pid);
 

@@ -25,8 +25,12 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
     EXPECT_EQ(bars.lower_rows, bars.upper_rows);
     EXPECT_TRUE(near(bars.between, {0, 0, 0}, 0));
     EXPECT_EQ(pixels_unlike(early, left, top, {0, 0, 1024, bars.upper_rows}, bars.colour), 0);
-    EXPECT_EQ(pixels_unlike(early, left, top, {0, 768 - bars.lower_rows, 1024, bars.lower_rows}, bars.colour), 0);
-    EXPECT_EQ(pixels_unlike(early, left, top, {0, bars.upper_rows, 1024, 768 - 2 * bars.upper_rows}, {0, 0, 0}), 0);
+    EXPECT_EQ(pixels_unlike(early, left, top, {0, 768 - bars.lower_rows, 1024, bars.lower_rows},
+                            bars.colour),
+              0);
+    EXPECT_EQ(pixels_unlike(early, left, top, {0, bars.upper_rows, 1024, 768 - 2 * bars.upper_rows},
+                            {0, 0, 0}),
+              0);
 
     // After the curtain: the purple background, with the logo, the cube and the text on it.
     ASSERT_TRUE(wait_for_main_scene(desktop, left, top));

@@ -33,7 +33,8 @@ RecordingFacts examine_recording(const std::vector<float>& samples) {
         sum += l * l + r * r;
         tenth_sum += l * l + r * r;
         if ((i - first + 1) % kTenth == 0) {
-            facts.quietest_tenth_rms = std::min(facts.quietest_tenth_rms, std::sqrt(tenth_sum / (2 * kTenth)));
+            facts.quietest_tenth_rms =
+                std::min(facts.quietest_tenth_rms, std::sqrt(tenth_sum / (2 * kTenth)));
             tenth_sum = 0;
         }
     }

@@ -72,7 +72,8 @@ TEST_P(ServerDies, MidShowThePicturesGoOnNoThreadSpinsAndEscapeEndsWithZero) {
     // thread, the audio thread among them, has nothing left to do and must sleep.
     int quiet = 0;
     for (const ShowThread& t : threads_of(run.show().pid)) {
-        if (t.tid == run.show().pid || t.name.rfind("llvmpipe-", 0) == 0 || !before.count(t.tid)) continue;
+        if (t.tid == run.show().pid || t.name.rfind("llvmpipe-", 0) == 0 || !before.count(t.tid))
+            continue;
         const long used = t.cpu_ticks - before[t.tid].cpu_ticks;
         EXPECT_LT(used, ticks_elapsed / 20) << "thread " << t.tid << " (" << t.name << ") spins";
         ++quiet;
@@ -82,7 +83,6 @@ TEST_P(ServerDies, MidShowThePicturesGoOnNoThreadSpinsAndEscapeEndsWithZero) {
     expect_escape_ends_with_zero(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerDies,
-                         testing::ValuesIn(kSoundServers),
+INSTANTIATE_TEST_SUITE_P(Servers, ServerDies, testing::ValuesIn(kSoundServers),
                          [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -47,7 +47,6 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
     expect_escape_ends_with_zero(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, Sound,
-                         testing::ValuesIn(kSoundServers),
+INSTANTIATE_TEST_SUITE_P(Servers, Sound, testing::ValuesIn(kSoundServers),
                          [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

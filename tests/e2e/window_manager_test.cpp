@@ -24,12 +24,14 @@ TEST(WindowManager, KeepsTheWindowCentredAndFixedAndF11GoesFullScreenAndBack) {
     focus_window(desktop, run.window());
     press_keys(desktop, "F11");
     EXPECT_EQ(wait_for_geometry(desktop, run.window(), screen), screen);
-    EXPECT_NE(window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
-              std::string::npos);
+    EXPECT_NE(
+        window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
+        std::string::npos);
     press_keys(desktop, "F11");
     EXPECT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
-    EXPECT_EQ(window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
-              std::string::npos);
+    EXPECT_EQ(
+        window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
+        std::string::npos);
 
     expect_escape_ends_with_zero(run);
 }

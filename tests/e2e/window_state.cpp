@@ -14,8 +14,9 @@ int number_after(const std::string& text, const std::string& label, int missing 
 }
 
 Geometry parse_xwininfo(const std::string& info) {
-    return {number_after(info, "Absolute upper-left X:"), number_after(info, "Absolute upper-left Y:"),
-            number_after(info, "Width:"), number_after(info, "Height:")};
+    return {number_after(info, "Absolute upper-left X:"),
+            number_after(info, "Absolute upper-left Y:"), number_after(info, "Width:"),
+            number_after(info, "Height:")};
 }
 
 // xprop's size hints read "program specified minimum size: 1024 by 768".

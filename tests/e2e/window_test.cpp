@@ -37,5 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
                          testing::Values(Placement{"1920x1080", kCentredWindow},
                                          Placement{"1365x1023", {170, 127, 1024, 768}},
                                          Placement{"800x600", {-112, -84, 1024, 768}}),
-                         [](const auto& info) { return std::string("Screen") + info.param.screen; });
+                         [](const auto& info) {
+                             return std::string("Screen") + info.param.screen;
+                         });
 }  // namespace

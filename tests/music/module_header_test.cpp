@@ -61,7 +61,8 @@ TEST(ModuleHeader, StartsWithTheSignature) {
 TEST(ModuleHeader, NamesTheSongAndItsTracker) {
     const char* header = reinterpret_cast<const char*>(music_xm);
     EXPECT_EQ(std::string(header + 17, 20), std::string("tollmere") + std::string(12, '\0'));
-    EXPECT_EQ(std::string(header + 38, 20), std::string("vantrel xm writer") + std::string(3, '\0'));
+    EXPECT_EQ(std::string(header + 38, 20),
+              std::string("vantrel xm writer") + std::string(3, '\0'));
 }
 
 TEST(ModuleHeader, ListsTheOrders) {

@@ -36,7 +36,8 @@ TEST_F(LoadedModule, HasTheStructure) {
     EXPECT_EQ(m.rst, kRestart);
     ASSERT_EQ(m.len, static_cast<int>(kOrders.size()));
     for (int i = 0; i < m.len; ++i) EXPECT_EQ(m.xxo[i], kOrders[i]) << "order " << i;
-    for (int p = 0; p < kPatterns; ++p) EXPECT_EQ(m.xxp[p]->rows, kRowsPerPattern) << "pattern " << p;
+    for (int p = 0; p < kPatterns; ++p)
+        EXPECT_EQ(m.xxp[p]->rows, kRowsPerPattern) << "pattern " << p;
 }
 
 TEST_F(LoadedModule, LastsItsOrdersRowsAndTempo) {

@@ -20,7 +20,8 @@ std::string run(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }

@@ -95,7 +95,8 @@ const Mistake kMistakes[] = {
     {"bad_chord", "phrase p A3:aug\npattern 0\n pad p\n", "no chord quality 'aug'"},
     {"loud_volume", "phrase p C4@65\npattern 0\n tune p\n", "@0 to @64"},
     {"tilde_without_effect", "phrase p C4 ~\npattern 0\n tune p\n", "'~'"},
-    {"uneven_channels", "phrase a k .\nphrase b C4\npattern 0\n drums a\n tune b\n", "has 1 rows, not 2"},
+    {"uneven_channels", "phrase a k .\nphrase b C4\npattern 0\n drums a\n tune b\n",
+     "has 1 rows, not 2"},
     {"missing_phrase", "pattern 0\n tune nothing\n", "no phrase named nothing"},
     {"order_without_pattern", "phrase p C4\npattern 1\n tune p\n", "order 0 names no pattern"},
 };

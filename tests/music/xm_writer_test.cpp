@@ -13,7 +13,8 @@ namespace {
 class Loaded {
 public:
     explicit Loaded(const XmModule& module) : bytes_(write_xm(module)) {
-        ok_ = xmp_load_module_from_memory(context_, bytes_.data(), static_cast<long>(bytes_.size())) == 0;
+        ok_ = xmp_load_module_from_memory(context_, bytes_.data(),
+                                          static_cast<long>(bytes_.size())) == 0;
         if (ok_) xmp_get_module_info(context_, &info_);
     }
     ~Loaded() { xmp_free_context(context_); }
@@ -122,7 +123,8 @@ TEST(XmWriter, SampleLoopAndEnvelopeSurvive) {
 
     const xmp_sample& s = loaded.mod().xxs[0];
     ASSERT_EQ(s.len, 12);
-    for (int i = 0; i < s.len; ++i) EXPECT_EQ(static_cast<signed char>(s.data[i]), ins.sample.data[i]) << i;
+    for (int i = 0; i < s.len; ++i)
+        EXPECT_EQ(static_cast<signed char>(s.data[i]), ins.sample.data[i]) << i;
     EXPECT_EQ(s.lps, 4);
     EXPECT_EQ(s.lpe, 12);
     EXPECT_TRUE(s.flg & XMP_SAMPLE_LOOP);
@@ -156,15 +158,18 @@ const Unwritable kUnwritable[] = {
     {"cells_not_rows_by_channels", [](XmModule& m) { m.patterns[0].cells.pop_back(); }},
     {"note_past_key_off", [](XmModule& m) { m.patterns[0].cells[0].note = kXmKeyOff + 1; }},
     {"missing_instrument", [](XmModule& m) { m.patterns[0].cells[0].instrument = 2; }},
-    {"thirteen_envelope_points", [](XmModule& m) {
+    {"thirteen_envelope_points",
+     [](XmModule& m) {
          for (int i = 0; i < 13; ++i) {
              m.instruments[0].volume_envelope.points.push_back({static_cast<std::uint16_t>(i), 0});
          }
      }},
-    {"envelope_ticks_not_increasing", [](XmModule& m) {
+    {"envelope_ticks_not_increasing",
+     [](XmModule& m) {
          m.instruments[0].volume_envelope.points = {{0, 64}, {0, 32}};
      }},
-    {"loop_outside_sample", [](XmModule& m) {
+    {"loop_outside_sample",
+     [](XmModule& m) {
          m.instruments[0].sample.loop = XmLoop::forward;
          m.instruments[0].sample.loop_start = 4;
          m.instruments[0].sample.loop_length = 5;

@@ -125,7 +125,8 @@ TEST_P(MenuIcon, ShowsTheLogosFirstLetterPixelForPixelCentredOnTheTile) {
     // The tile's colour, from the middle of the top edge, where no letter reaches.
     const Rgba tile = icon.at(icon.width / 2, 0);
     EXPECT_EQ(tile[3], 255);
-    for (const Rgba& c : logo.palette) EXPECT_NE(c, tile) << "the tile stands apart from the letter";
+    for (const Rgba& c : logo.palette)
+        EXPECT_NE(c, tile) << "the tile stands apart from the letter";
 
     Box drawn;  // where anything but the tile or transparency is, in pixels
     for (int y = 0; y < icon.height; ++y)
@@ -135,7 +136,8 @@ TEST_P(MenuIcon, ShowsTheLogosFirstLetterPixelForPixelCentredOnTheTile) {
     ASSERT_EQ(drawn.height(), letter.height() * scale);
     ASSERT_EQ(drawn.left % scale, 0) << "the letter sits on whole cells";
     ASSERT_EQ(drawn.top % scale, 0);
-    const int right_margin = icon.width - 1 - drawn.right, bottom_margin = icon.height - 1 - drawn.bottom;
+    const int right_margin = icon.width - 1 - drawn.right,
+              bottom_margin = icon.height - 1 - drawn.bottom;
     EXPECT_LE(std::abs(drawn.left - right_margin), scale) << "centred across";
     EXPECT_LE(std::abs(drawn.top - bottom_margin), scale) << "centred down";
 

@@ -42,18 +42,19 @@ struct CubeColour {
 
 TEST(Cube, ColoursCycleWithTheTimerOneRadianApart) {
     const CubeColour cases[] = {
-        {0.0f, 0, 0.9999999f},   {0.0f, 1, 0.5398815f},   {0.0f, 35, 0.9034780f},
-        {0.0f, 71, 0.3094982f},  {1.0f, 0, 0.5398815f},   {1.0f, 1, 0.4166014f},
-        {1.0f, 35, 0.1274678f},  {1.0f, 71, 0.9673774f},  {7.25f, 0, 0.5675126f},
-        {7.25f, 1, 0.3862092f},  {7.25f, 35, 0.1603062f}, {7.25f, 71, 0.9584391f},
-        {100.0f, 0, 0.8625719f}, {100.0f, 1, 0.8917787f}, {100.0f, 35, 0.9961319f},
+        {0.0f, 0, 0.9999999f},    {0.0f, 1, 0.5398815f},   {0.0f, 35, 0.9034780f},
+        {0.0f, 71, 0.3094982f},   {1.0f, 0, 0.5398815f},   {1.0f, 1, 0.4166014f},
+        {1.0f, 35, 0.1274678f},   {1.0f, 71, 0.9673774f},  {7.25f, 0, 0.5675126f},
+        {7.25f, 1, 0.3862092f},   {7.25f, 35, 0.1603062f}, {7.25f, 71, 0.9584391f},
+        {100.0f, 0, 0.8625719f},  {100.0f, 1, 0.8917787f}, {100.0f, 35, 0.9961319f},
         {100.0f, 71, 0.2146169f},
     };
     prepare_cube();
     for (const CubeColour& c : cases) {
         demo_state.time_now = c.t;
         render_cube();
-        EXPECT_NEAR(demo_state.cube_colors[c.index], c.value, 2e-5) << "t " << c.t << ", channel " << c.index;
+        EXPECT_NEAR(demo_state.cube_colors[c.index], c.value, 2e-5)
+            << "t " << c.t << ", channel " << c.index;
     }
     // 0.0005 s short of a quarter turn the first channel is dark.
     demo_state.time_now = 1.5702963f;
@@ -94,8 +95,8 @@ TEST(Cube, EachFaceTurnedToTheEyeCoversTheSameCentredSquare) {
         const char* face;
         float x, y;  // degrees about x, then y
     };
-    const Turn turns[] = {{"z = -1", 0, 0},  {"z = 1", 0, 180},  {"x = 1", 0, 90},
-                          {"x = -1", 0, -90}, {"y = 1", 90, 0}, {"y = -1", -90, 0}};
+    const Turn turns[] = {{"z = -1", 0, 0},   {"z = 1", 0, 180}, {"x = 1", 0, 90},
+                          {"x = -1", 0, -90}, {"y = 1", 90, 0},  {"y = -1", -90, 0}};
     const Rgb white{255, 255, 255};
     prepare_cube();
     Mesh* mesh = demo_state.cube_mesh;

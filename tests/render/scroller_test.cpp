@@ -51,7 +51,8 @@ TEST(Glyphs, EachCodeDrawsItsOwnCell) {
     for (const Case& c : cases) expect_glyph_at(f, font, c.code, c.zoom, c.x, c.y);
     int differing = 0;
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 30; ++x) differing += !near(f.at(100 + x, 100 + y), f.at(200 + x, 100 + y), 0);
+        for (int x = 0; x < 30; ++x)
+            differing += !near(f.at(100 + x, 100 + y), f.at(200 + x, 100 + y), 0);
     EXPECT_GT(differing, 0);
 }
 
@@ -181,7 +182,8 @@ TEST(Scroller, LineFeedStartsALowerLineAndCarriageReturnTakesNoRoom) {
     auto cell_lit = [&](int code) {
         int n = 0;
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 10; ++x) n += font.at((code % 32) * 10 + x, (code / 32) * 16 + y).r > 0;
+            for (int x = 0; x < 10; ++x)
+                n += font.at((code % 32) * 10 + x, (code / 32) * 16 + y).r > 0;
         return n * 9;
     };
     EXPECT_EQ(lit(120, 60), cell_lit('A'));

@@ -12,7 +12,8 @@
 namespace {
 // Texel rows as OpenGL holds them: first row at t = 0.
 std::vector<std::uint8_t> texels_of(const Texture* texture) {
-    std::vector<std::uint8_t> texels(static_cast<std::size_t>(texture->width) * texture->height * 3);
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(texture->width) * texture->height *
+                                     3);
     glBindTexture(GL_TEXTURE_2D, texture->gl_name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
@@ -70,11 +71,11 @@ Picture corner_fixture() {
     p.width = 5;
     p.height = 3;
     p.pixels.assign(15, Rgb{0, 0, 0});
-    p.pixels[0] = {255, 0, 0};      // top-left red
-    p.pixels[4] = {0, 0, 255};      // top-right blue
-    p.pixels[10] = {0, 255, 0};     // bottom-left green
-    p.pixels[14] = {255, 255, 0};   // bottom-right yellow
-    p.pixels[7] = {10, 20, 30};     // middle
+    p.pixels[0] = {255, 0, 0};     // top-left red
+    p.pixels[4] = {0, 0, 255};     // top-right blue
+    p.pixels[10] = {0, 255, 0};    // bottom-left green
+    p.pixels[14] = {255, 255, 0};  // bottom-right yellow
+    p.pixels[7] = {10, 20, 30};    // middle
     return p;
 }
 

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     std::strcpy(address.sun_path, argv[1]);
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     unlink(argv[1]);
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 16) != 0) {
         std::perror("silent_sound_server");
         return 1;

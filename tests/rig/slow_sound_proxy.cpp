@@ -62,8 +62,10 @@ bool receive_exactly(int from, char* data, std::size_t size, Received& received)
             for (int i = 0; i < count; ++i) {
                 int fd;
                 std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-                if (received.fd_count < max_fds) received.fds[received.fd_count++] = fd;
-                else close(fd);
+                if (received.fd_count < max_fds)
+                    received.fds[received.fd_count++] = fd;
+                else
+                    close(fd);
             }
         }
     }
@@ -88,7 +90,8 @@ bool send_packet(int to, const char* data, std::size_t size, const Received& rec
         std::memcpy(CMSG_DATA(c), received.fds, received.fd_count * sizeof(int));
     }
     ssize_t sent = sendmsg(to, &out, MSG_NOSIGNAL);
-    for (std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0; sent > 0 && done < size;) {
+    for (std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+         sent > 0 && done < size;) {
         sent = send(to, data + done, size - done, MSG_NOSIGNAL);
         if (sent > 0) done += static_cast<std::size_t>(sent);
     }
@@ -108,8 +111,9 @@ void pass_through(int from, int to) {
         length = ntohl(length);
         if (length > max_payload) break;
         packet.resize(descriptor_bytes + length);
-        const bool whole = receive_exactly(from, packet.data() + descriptor_bytes, length, received) &&
-                           send_packet(to, packet.data(), packet.size(), received);
+        const bool whole =
+            receive_exactly(from, packet.data() + descriptor_bytes, length, received) &&
+            send_packet(to, packet.data(), packet.size(), received);
         for (int i = 0; i < received.fd_count; ++i) close(received.fds[i]);
         if (!whole) break;
     }
@@ -147,7 +151,8 @@ int main(int argc, char** argv) {
     }
     fill_address(address, argv[1]);
     unlink(argv[1]);
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 16) != 0) {
         std::perror("slow_sound_proxy");
         return 1;

@@ -33,7 +33,8 @@ Picture read_bmp(const unsigned char* bytes, int length) {
     pic.height = height;
     pic.pixels.resize(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = bytes + offset + static_cast<std::size_t>(height - 1 - y) * row_bytes;
+        const unsigned char* row =
+            bytes + offset + static_cast<std::size_t>(height - 1 - y) * row_bytes;
         for (int x = 0; x < width; ++x) {
             const int bit = x * bits;
             const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);

@@ -17,9 +17,7 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v) {
 
 }  // namespace
 
-int bmp_row_bytes(int width, int bits_per_pixel) {
-    return (width * bits_per_pixel + 31) / 32 * 4;
-}
+int bmp_row_bytes(int width, int bits_per_pixel) { return (width * bits_per_pixel + 31) / 32 * 4; }
 
 std::vector<unsigned char> bmp_headers(int width, int height, int bits_per_pixel,
                                        std::span<const std::uint32_t> palette) {

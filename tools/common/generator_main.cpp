@@ -27,8 +27,7 @@ void write_bytes_file(const char* path, const std::vector<unsigned char>& bytes)
 
 int run_generator(int argc, char** argv, const Generator& generator) {
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: " << generator.name << " OUTPUT [" << generator.source_word
-                  << "]\n";
+        std::cerr << "usage: " << generator.name << " OUTPUT [" << generator.source_word << "]\n";
         return 2;
     }
     const char* source_path = argc == 3 ? argv[2] : generator.default_source;

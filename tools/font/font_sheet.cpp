@@ -51,7 +51,6 @@ FontSheet parse_font_sheet(std::string_view source) {
         read_glyph(lines, code, sheet);
     }
     for (int code = first_code; code <= last_code; ++code)
-        if (!seen[code])
-            throw std::runtime_error(std::string("no glyph for '") + char(code) + "'");
+        if (!seen[code]) throw std::runtime_error(std::string("no glyph for '") + char(code) + "'");
     return sheet;
 }

@@ -6,12 +6,13 @@
 #include "generator_main.h"
 
 int main(int argc, char** argv) {
-    return run_generator(argc, argv, {
-        .name = "make_font",
-        .source_word = "SOURCE",
-        .default_source = DEFAULT_SOURCE,
-        .generate = [](const std::string& source) {
-            return encode_font_bmp(parse_font_sheet(source));
-        },
-    });
+    return run_generator(
+        argc, argv,
+        {
+            .name = "make_font",
+            .source_word = "SOURCE",
+            .default_source = DEFAULT_SOURCE,
+            .generate =
+                [](const std::string& source) { return encode_font_bmp(parse_font_sheet(source)); },
+        });
 }

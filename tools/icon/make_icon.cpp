@@ -29,7 +29,8 @@ namespace {
 RgbaPicture read_logo(const char* path) {
     int width = 0, height = 0, channels = 0;
     stbi_uc* data = stbi_load(path, &width, &height, &channels, 4);
-    if (!data) throw std::runtime_error(std::string("cannot read it as a BMP: ") + stbi_failure_reason());
+    if (!data)
+        throw std::runtime_error(std::string("cannot read it as a BMP: ") + stbi_failure_reason());
     RgbaPicture logo{width, height, {data, data + std::size_t(width) * height * 4}};
     stbi_image_free(data);
     return logo;

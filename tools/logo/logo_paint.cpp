@@ -37,8 +37,8 @@ std::uint8_t gold_at(const Band& band, int y) {
     const int horizon = span * 58 / 100;
     const int from_top = y - band.top_row;
     const int level = from_top < horizon
-                          ? 8 - from_top * 4 / horizon                             // 8 to 5
-                          : 9 - (from_top - horizon) * 6 / (span - horizon);       // 9 to 3
+                          ? 8 - from_top * 4 / horizon                        // 8 to 5
+                          : 9 - (from_top - horizon) * 6 / (span - horizon);  // 9 to 3
     return std::uint8_t(gold_1 + std::clamp(level, 0, 9));
 }
 
@@ -77,6 +77,7 @@ std::uint8_t paint_side(const LogoMask& m, int x, int y) {
 }  // namespace
 
 std::array<Rgb, logo_colours> logo_palette() {
+    // clang-format off
     return {{
         {0x00, 0x00, 0x00},
         {0x1c, 0x1c, 0x1c}, {0x2c, 0x2c, 0x2c}, {0x40, 0x40, 0x40}, {0x56, 0x56, 0x56},
@@ -86,6 +87,7 @@ std::array<Rgb, logo_colours> logo_palette() {
         {0xff, 0xf4, 0x78}, {0xff, 0xfc, 0xac},
         {0xff, 0xff, 0xff},
     }};
+    // clang-format on
 }
 
 std::vector<std::uint8_t> paint_logo(const LogoMask& mask) {

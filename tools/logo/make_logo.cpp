@@ -7,12 +7,14 @@
 #include "logo_paint.h"
 
 int main(int argc, char** argv) {
-    return run_generator(argc, argv, {
-        .name = "make_logo",
-        .source_word = "SOURCE",
-        .default_source = DEFAULT_SOURCE,
-        .generate = [](const std::string& source) {
-            return encode_logo_bmp(paint_logo(parse_logo_art(source)));
-        },
-    });
+    return run_generator(argc, argv,
+                         {
+                             .name = "make_logo",
+                             .source_word = "SOURCE",
+                             .default_source = DEFAULT_SOURCE,
+                             .generate =
+                                 [](const std::string& source) {
+                                     return encode_logo_bmp(paint_logo(parse_logo_art(source)));
+                                 },
+                         });
 }

@@ -39,7 +39,8 @@ Token split(const std::string& text) {
     t.word = text.substr(0, end);
     for (std::size_t at = end; at != std::string::npos;) {
         const std::size_t next = text.find_first_of("@!", at + 1);
-        const std::string part = text.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const std::string part =
+            text.substr(at + 1, next == std::string::npos ? next : next - at - 1);
         if (text[at] == '@') {
             const bool digits = !part.empty() && part.size() <= 2 &&
                                 part.find_first_not_of("0123456789") == std::string::npos;
@@ -47,8 +48,9 @@ Token split(const std::string& text) {
             t.volume = std::stoi(part);
         } else {
             if (part.size() != 3) throw std::runtime_error("an effect is !EPP");
-            t.effect = Effect{true, effect_number(part[0]),
-                              static_cast<std::uint8_t>(hex_digit(part[1]) * 16 + hex_digit(part[2]))};
+            t.effect =
+                Effect{true, effect_number(part[0]),
+                       static_cast<std::uint8_t>(hex_digit(part[1]) * 16 + hex_digit(part[2]))};
         }
         at = next;
     }
@@ -59,15 +61,16 @@ Token split(const std::string& text) {
 // The arpeggio's two steps above the root, as the 0xy effect parameter.
 std::uint8_t chord_steps(const std::string& quality) {
     static const std::map<std::string, std::uint8_t> steps = {
-        {"", 0x47},    {"m", 0x37},    {"7", 0x4A},    {"m7", 0x3A},  {"maj7", 0x4B},
-        {"sus4", 0x57}, {"sus2", 0x27}, {"5", 0x7C},   {"dim", 0x36},
+        {"", 0x47},     {"m", 0x37},    {"7", 0x4A}, {"m7", 0x3A},  {"maj7", 0x4B},
+        {"sus4", 0x57}, {"sus2", 0x27}, {"5", 0x7C}, {"dim", 0x36},
     };
     const auto it = steps.find(quality);
     if (it == steps.end()) throw std::runtime_error("no chord quality '" + quality + "'");
     return it->second;
 }
 
-std::uint8_t instrument_number(const std::vector<XmInstrument>& instruments, const std::string& name) {
+std::uint8_t instrument_number(const std::vector<XmInstrument>& instruments,
+                               const std::string& name) {
     for (std::size_t i = 0; i < instruments.size(); ++i) {
         if (instruments[i].name == name) return static_cast<std::uint8_t>(i + 1);
     }
@@ -81,7 +84,8 @@ public:
     ChannelWriter(const Score& score, const ScoreChannel& channel,
                   const std::vector<XmInstrument>& instruments)
         : score_(score), channel_(channel), instruments_(instruments) {
-        if (channel.kind != ChannelKind::drums) instrument_ = instrument_number(instruments, channel.instrument);
+        if (channel.kind != ChannelKind::drums)
+            instrument_ = instrument_number(instruments, channel.instrument);
     }
 
     XmCell cell(const std::string& text) {
@@ -108,25 +112,25 @@ public:
 private:
     void note(const std::string& word, XmCell& c) {
         switch (channel_.kind) {
-            case ChannelKind::drums: {
-                const auto it = score_.kit.find(word);
-                if (it == score_.kit.end()) throw std::runtime_error("no kit word '" + word + "'");
-                c.note = parse_pitch(it->second.note);
-                c.instrument = instrument_number(instruments_, it->second.instrument);
-                if (it->second.volume >= 0) c.volume = xm_set_volume(it->second.volume);
-                break;
-            }
-            case ChannelKind::notes:
-                c.note = parse_pitch(word);
-                c.instrument = instrument_;
-                break;
-            case ChannelKind::chords: {
-                const std::size_t colon = word.find(':');
-                c.note = parse_pitch(word.substr(0, colon));
-                c.instrument = instrument_;
-                arpeggio_ = chord_steps(colon == std::string::npos ? "" : word.substr(colon + 1));
-                break;
-            }
+        case ChannelKind::drums: {
+            const auto it = score_.kit.find(word);
+            if (it == score_.kit.end()) throw std::runtime_error("no kit word '" + word + "'");
+            c.note = parse_pitch(it->second.note);
+            c.instrument = instrument_number(instruments_, it->second.instrument);
+            if (it->second.volume >= 0) c.volume = xm_set_volume(it->second.volume);
+            break;
+        }
+        case ChannelKind::notes:
+            c.note = parse_pitch(word);
+            c.instrument = instrument_;
+            break;
+        case ChannelKind::chords: {
+            const std::size_t colon = word.find(':');
+            c.note = parse_pitch(word.substr(0, colon));
+            c.instrument = instrument_;
+            arpeggio_ = chord_steps(colon == std::string::npos ? "" : word.substr(colon + 1));
+            break;
+        }
         }
     }
 
@@ -143,22 +147,25 @@ std::vector<std::string> channel_rows(const Score& score, const std::vector<Phra
     for (const PhraseUse& use : uses) {
         const auto it = score.phrases.find(use.phrase);
         if (it == score.phrases.end()) throw std::runtime_error("no phrase named " + use.phrase);
-        for (int i = 0; i < use.count; ++i) rows.insert(rows.end(), it->second.begin(), it->second.end());
+        for (int i = 0; i < use.count; ++i)
+            rows.insert(rows.end(), it->second.begin(), it->second.end());
     }
     return rows;
 }
 
-XmPattern arrange_pattern(const Score& score, int number, const std::vector<XmInstrument>& instruments) {
+XmPattern arrange_pattern(const Score& score, int number,
+                          const std::vector<XmInstrument>& instruments) {
     const auto& lines = score.patterns.at(number);
     std::vector<std::vector<std::string>> columns;
     std::size_t rows = 0;
     for (const ScoreChannel& channel : score.channels) {
         const auto it = lines.find(channel.name);
-        columns.push_back(it == lines.end() ? std::vector<std::string>{} : channel_rows(score, it->second));
+        columns.push_back(it == lines.end() ? std::vector<std::string>{}
+                                            : channel_rows(score, it->second));
         if (rows != 0 && !columns.back().empty() && columns.back().size() != rows) {
-            throw std::runtime_error("pattern " + std::to_string(number) + ": channel " + channel.name +
-                                     " has " + std::to_string(columns.back().size()) + " rows, not " +
-                                     std::to_string(rows));
+            throw std::runtime_error(
+                "pattern " + std::to_string(number) + ": channel " + channel.name + " has " +
+                std::to_string(columns.back().size()) + " rows, not " + std::to_string(rows));
         }
         rows = std::max(rows, columns.back().size());
     }
@@ -186,9 +193,11 @@ XmPattern arrange_pattern(const Score& score, int number, const std::vector<XmIn
 std::uint8_t parse_pitch(const std::string& word) {
     static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     std::size_t at = 0;
-    if (word.empty() || word[0] < 'A' || word[0] > 'G') throw std::runtime_error("'" + word + "' is not a pitch");
+    if (word.empty() || word[0] < 'A' || word[0] > 'G')
+        throw std::runtime_error("'" + word + "' is not a pitch");
     int semitone = semitones[word[at++] - 'A'];
-    if (at < word.size() && (word[at] == '#' || word[at] == 'b')) semitone += word[at++] == '#' ? 1 : -1;
+    if (at < word.size() && (word[at] == '#' || word[at] == 'b'))
+        semitone += word[at++] == '#' ? 1 : -1;
     if (at + 1 != word.size() || word[at] < '0' || word[at] > '7') {
         throw std::runtime_error("'" + word + "' is not a pitch");
     }

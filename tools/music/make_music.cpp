@@ -8,12 +8,15 @@
 #include "xm_writer.h"
 
 int main(int argc, char** argv) {
-    return run_generator(argc, argv, {
-        .name = "make_music",
-        .source_word = "SCORE",
-        .default_source = DEFAULT_SOURCE,
-        .generate = [](const std::string& score) {
-            return write_xm(arrange_score(parse_score(score), music_instruments()));
-        },
-    });
+    return run_generator(
+        argc, argv,
+        {
+            .name = "make_music",
+            .source_word = "SCORE",
+            .default_source = DEFAULT_SOURCE,
+            .generate =
+                [](const std::string& score) {
+                    return write_xm(arrange_score(parse_score(score), music_instruments()));
+                },
+        });
 }

@@ -52,8 +52,10 @@ double sine_turns(double turns) {
     }
     const double t = kTwoPi * x;
     const double t2 = t * t;
+    // clang-format off
     return t * (1.0 - t2 / 6.0 * (1.0 - t2 / 20.0 * (1.0 - t2 / 42.0 * (1.0 - t2 / 72.0 *
                 (1.0 - t2 / 110.0)))));
+    // clang-format on
 }
 
 SamplePoints kick_drum(int rate) {

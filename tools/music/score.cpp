@@ -23,7 +23,8 @@ int to_int(const std::string& word) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used == 0 || used != word.size()) throw std::runtime_error("'" + word + "' is not a number");
+    if (used == 0 || used != word.size())
+        throw std::runtime_error("'" + word + "' is not a number");
     return value;
 }
 
@@ -35,7 +36,8 @@ ChannelKind to_kind(const std::string& word) {
 }
 
 bool is_keyword(const std::string& word) {
-    for (const char* k : {"title", "speed", "bpm", "restart", "orders", "channel", "kit", "phrase", "pattern"}) {
+    for (const char* k :
+         {"title", "speed", "bpm", "restart", "orders", "channel", "kit", "phrase", "pattern"}) {
         if (word == k) return true;
     }
     return false;
@@ -80,7 +82,9 @@ struct Reader {
             for (std::size_t i = 1; i < w.size(); ++i) score.title += (i > 1 ? " " : "") + w[i];
         } else if (key == "speed" || key == "bpm" || key == "restart") {
             expect(w, 2, 2);
-            (key == "speed" ? score.speed : key == "bpm" ? score.bpm : score.restart) = to_int(w[1]);
+            (key == "speed" ? score.speed
+             : key == "bpm" ? score.bpm
+                            : score.restart) = to_int(w[1]);
         } else if (key == "orders") {
             expect(w, 2, 257);
             score.orders.clear();
@@ -97,7 +101,8 @@ struct Reader {
                 if (w[4][0] != '@') throw std::runtime_error("a kit level is written @VOL");
                 piece.volume = to_int(w[4].substr(1));
             }
-            if (!score.kit.emplace(w[1], piece).second) throw std::runtime_error("kit " + w[1] + " twice");
+            if (!score.kit.emplace(w[1], piece).second)
+                throw std::runtime_error("kit " + w[1] + " twice");
         } else if (key == "phrase") {
             expect(w, 2, w.size());
             auto [it, fresh] = score.phrases.try_emplace(w[1]);

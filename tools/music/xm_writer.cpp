@@ -47,8 +47,7 @@ void require(bool ok, const char* what) {
 
 void write_header(Bytes& b, const XmModule& m) {
     require(m.channels >= 1 && m.channels <= 32, "channels must be 1-32");
-    require(!m.orders.empty() && m.orders.size() <= m.order_table_size &&
-                m.order_table_size <= 256,
+    require(!m.orders.empty() && m.orders.size() <= m.order_table_size && m.order_table_size <= 256,
             "orders must fit the order table, which holds at most 256");
     require(m.restart >= 0 && static_cast<std::size_t>(m.restart) < m.orders.size(),
             "restart must be an order position");
@@ -123,8 +122,7 @@ void check_envelope(const XmEnvelope& e) {
     require(e.points.size() <= kMaxEnvelopePoints, "at most 12 envelope points");
     for (std::size_t i = 0; i < e.points.size(); ++i) {
         require(e.points[i].value <= 64, "envelope values are 0-64");
-        require(i == 0 || e.points[i].tick > e.points[i - 1].tick,
-                "envelope ticks must increase");
+        require(i == 0 || e.points[i].tick > e.points[i - 1].tick, "envelope ticks must increase");
     }
     const int n = static_cast<int>(e.points.size());
     require(e.sustain < n && e.loop_start < n && e.loop_end < n,
@@ -162,8 +160,8 @@ void write_instrument(Bytes& b, const XmInstrument& ins) {
     b.u8(static_cast<std::uint8_t>(env.loop_end < 0 ? 0 : env.loop_end));
     b.zeros(3);  // panning sustain and loop
     b.u8(envelope_type(env));
-    b.u8(0);      // panning envelope off
-    b.zeros(4);   // no auto-vibrato
+    b.u8(0);     // panning envelope off
+    b.zeros(4);  // no auto-vibrato
     b.u16(ins.fadeout);
     b.zeros(kInstrumentHeaderSize - 241);  // reserved up to the declared size
 

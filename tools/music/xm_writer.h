@@ -36,9 +36,7 @@ constexpr std::uint8_t xm_note(int octave, int semitone) {
 }
 
 // The volume column's "set volume" command for a level of 0–64.
-constexpr std::uint8_t xm_set_volume(int level) {
-    return static_cast<std::uint8_t>(0x10 + level);
-}
+constexpr std::uint8_t xm_set_volume(int level) { return static_cast<std::uint8_t>(0x10 + level); }
 
 // One channel on one row. Zero in a field means "nothing there"; volume holds the raw
 // volume-column byte (see xm_set_volume), effect and param the effect column (0 0 with a
@@ -96,13 +94,13 @@ struct XmInstrument {
 };
 
 struct XmModule {
-    std::string name;                        // at most 20 characters
+    std::string name;                           // at most 20 characters
     std::string tracker = "vantrel xm writer";  // at most 20 characters
-    int channels = 4;                        // 1–32
+    int channels = 4;                           // 1–32
     bool linear_frequencies = true;
     int speed = 6;  // ticks per row
     int bpm = 125;
-    int restart = 0;  // order position the song continues at after its last one
+    int restart = 0;                   // order position the song continues at after its last one
     std::vector<std::uint8_t> orders;  // pattern numbers in playing order
     // Size of the stored order table: the header-size field becomes 20 + this. FT2 writes
     // 256; a smaller table keeps a short song short, and readers find the patterns from the

@@ -5,13 +5,15 @@
 #include "scroll_text.h"
 
 int main(int argc, char** argv) {
-    return run_generator(argc, argv, {
-        .name = "make_scroll",
-        .source_word = "SOURCE",
-        .default_source = DEFAULT_SOURCE,
-        .generate = [](const std::string& source) {
-            const std::string text = compose_scroll_text(source);
-            return std::vector<unsigned char>(text.begin(), text.end());
-        },
-    });
+    return run_generator(argc, argv,
+                         {
+                             .name = "make_scroll",
+                             .source_word = "SOURCE",
+                             .default_source = DEFAULT_SOURCE,
+                             .generate =
+                                 [](const std::string& source) {
+                                     const std::string text = compose_scroll_text(source);
+                                     return std::vector<unsigned char>(text.begin(), text.end());
+                                 },
+                         });
 }

@@ -32,8 +32,10 @@ std::vector<std::string> split_parts(std::string_view source) {
             in_part = false;
             continue;
         }
-        if (!in_part) parts.emplace_back();
-        else parts.back() += ' ';
+        if (!in_part)
+            parts.emplace_back();
+        else
+            parts.back() += ' ';
         parts.back() += line;
         in_part = true;
     }
@@ -49,8 +51,7 @@ void check_part(std::size_t index, const std::string& part) {
     if (part.size() != part_lengths[index])
         fail(index, "is " + std::to_string(part.size()) + " characters long, must be " +
                         std::to_string(part_lengths[index]));
-    if (part.front() == ' ' || part.back() == ' ')
-        fail(index, "starts or ends with a space");
+    if (part.front() == ' ' || part.back() == ' ') fail(index, "starts or ends with a space");
     if (const auto at = part.find("  "); at != std::string::npos)
         fail(index, "has a double space after \"" + part.substr(0, at) + "\"");
 }
@@ -74,7 +75,6 @@ std::string compose_scroll_text(std::string_view source) {
     std::string missing;
     for (char c : charset)
         if (!used.contains(c)) missing += c;
-    if (!missing.empty())
-        throw std::runtime_error("scroll text never uses \"" + missing + "\"");
+    if (!missing.empty()) throw std::runtime_error("scroll text never uses \"" + missing + "\"");
     return text;
 }
