@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 logs=/var/log/fresh
 
-steps=(test run)
-declare -A limits=([test]=4800 [run]=1200)
+steps=(test run package)
+declare -A limits=([test]=4800 [run]=1200 [package]=900)
 
 # ./test.sh, all of it: it installs what the build and the tests need, then the native,
 # sanitizer and AArch64 stages.
@@ -73,6 +73,15 @@ step_run() {
     # The test step installed more than run.sh asks for; that run.sh asks for enough to
     # build the show is shown by what its build read.
     tools/package_audit.sh build/release
+}
+
+# The Debian package, as the README's Install section makes it (lintian included), kept as
+# package.deb beside the logs for namespace.sh to install into a root of its own.
+step_package() {
+    local deb
+    deb=$(tools/package/deb.sh | tail -n 1)
+    cp "$deb" "$logs/package.deb"
+    echo "built $(basename "$deb")"
 }
 
 # The colours ("r,g,b") five pixels in from the four corners of WINDOW, from one screenshot.

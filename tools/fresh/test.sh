@@ -3,8 +3,9 @@
 # with mmdebstrap from this machine's apt sources and settings (cached between runs, keyed on
 # what went into it), and for each run lays a throw-away overlay over it, enters it as root
 # in private mount and PID namespaces, clones the commit under test there and runs the steps
-# of tools/fresh/steps.sh: ./test.sh, then ./run.sh on a private X server. Prints the time of
-# each stage and PASS, or FAIL with the failing stage's last lines.
+# of tools/fresh/steps.sh: ./test.sh, then ./run.sh on a private X server, then the Debian
+# package built there, installed, run and removed in a second throw-away root. Prints the
+# time of each stage and PASS, or FAIL with the failing stage's last lines.
 #
 #   tools/fresh/test.sh                 (as root)
 #   tools/fresh/test.sh --check-space   only checks that there is room for a run
@@ -137,7 +138,7 @@ inner_pid=
 
 # Nothing of the run may outlive it: its PID namespace took its processes along.
 left=$(for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$work/merged" ] && echo "${p#/proc/}"
+    case $(readlink "$p/root" 2>/dev/null) in "$work"/*/merged) echo "${p#/proc/}" ;; esac
 done || true)
 if [ -n "$left" ]; then
     ps -o pid,args -p "$(echo $left | tr ' ' ,)" >&2 || true
