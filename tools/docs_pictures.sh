@@ -4,22 +4,29 @@
 #   docs/show.gif        the first six seconds at half size, 25 frames a second
 # (installs what is missing and builds capture first, as tools/capture.sh does).
 #
-#   tools/docs_pictures.sh
+#   tools/docs_pictures.sh [OUT_DIR]
+#
+# OUT_DIR (default docs/) is where the two files go; CAPTURE names a capture program already
+# built, used instead of building one (the test that the committed pictures reproduce does so).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/docs}
 work=$(mktemp -d /tmp/demo-docs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+capture() {
+    if [ -n "${CAPTURE:-}" ]; then "$CAPTURE" "$@"; else "$root"/tools/capture.sh "$@"; fi
+}
 
 # A run of one frame; the frames before it are drawn at 60 a second all the same.
-"$root"/tools/capture.sh --start 5 --seconds 0.02 --fps 60 "$work/scene/"
-cp "$work/scene/000000.png" "$root/docs/main-scene.png"
+capture --start 5 --seconds 0.02 --fps 60 "$work/scene/"
+cp "$work/scene/000000.png" "$out/main-scene.png"
 
 # 25 a second: a GIF counts frame delays in hundredths, so 4 of them are exact. One palette
 # for the whole preview, so that the colours do not flicker from frame to frame; ordered
 # dithering, so that a still background stays still.
-"$root"/tools/capture.sh --seconds 6 --fps 25 "$work/preview.mkv"
+capture --seconds 6 --fps 25 "$work/preview.mkv"
 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/preview.mkv" -map 0:v \
     -filter_complex "scale=512:384:flags=area,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
     -loop 0 -f gif "$work/show.gif"
-cp "$work/show.gif" "$root/docs/show.gif"
-ls -l "$root/docs/main-scene.png" "$root/docs/show.gif"
+cp "$work/show.gif" "$out/show.gif"
+ls -l "$out/main-scene.png" "$out/show.gif"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# docs_pictures.sh CAPTURE: tools/docs_pictures.sh, run with the built capture program into a
+# scratch folder, must make the README's two pictures byte for byte as they are committed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$(mktemp -d /tmp/demo-docs-test.XXXXXX)
+trap 'rm -rf "$out"' EXIT
+# Capture starts an X server of its own, as on a machine without a display.
+env -u DISPLAY CAPTURE="$1" "$root/tools/docs_pictures.sh" "$out" >/dev/null
+status=0
+for f in main-scene.png show.gif; do
+    cmp "$out/$f" "$root/docs/$f" ||
+        { echo "docs/$f differs from what tools/docs_pictures.sh makes now; run it and commit both"; status=1; }
+done
+exit $status
