@@ -34,9 +34,15 @@ CaptureCall capture_call_without_display(std::vector<std::string> args) {
 
 RunningCapture start_capture(const CaptureCall& call) {
     std::vector<std::string> argv;
-    if (!call.script.empty())
-        argv = {"/usr/bin/unshare", "--mount",    "--map-root-user", "/bin/sh", "-c",
-                call.script,        "capture-run"};
+    if (!call.script.empty()) {
+        // A mount namespace of the run's own for the script's mounts. Root has the right to
+        // mount already; anyone else gets it in a user namespace of their own, which a
+        // chrooted root could not make (unshare refuses user namespaces inside a chroot).
+        argv = {"/usr/bin/unshare", "--mount"};
+        if (geteuid() != 0) argv.push_back("--map-root-user");
+        for (const char* word : {"/bin/sh", "-c", call.script.c_str(), "capture-run"})
+            argv.push_back(word);
+    }
     for (const std::string& word : capture_command()) argv.push_back(word);
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<char*> args;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-std::string command_output(const std::string& command);
+#include "command.h"
+
 // Frames as RGB bytes, top row first, design_width x design_height each, in the order given
 // (which must be increasing); empty when ffmpeg fails.
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,

@@ -11,17 +11,6 @@
 #include <sstream>
 #include <thread>
 
-std::string command_output(const std::string& command) {
-    std::string out;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 namespace {
 std::string env_prefix(const Desktop& d) {
     std::string s = "env";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "rgb.h"
 
 struct Desktop {
@@ -31,8 +32,6 @@ int wait_for_exit(const ShowProcess& show, double seconds);
 // Everything the show wrote to its stdout and stderr so far.
 std::string printed_by(const ShowProcess& show);
 
-// A shell command's standard output.
-std::string command_output(const std::string& command);
 // A shell command run against the desktop's display; its standard output.
 std::string run_on(const Desktop& desktop, const std::string& command);
 // The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.

@@ -9,22 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "command.h"
 #include "music_facts.h"
 
 using namespace music_facts;
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 // "Channels...: 4" lines (the dots pad the name, "Instruments: 6" has none), keyed by
 // the name.
@@ -50,7 +40,7 @@ double seconds_of(const std::string& clock) {
 TEST(OpenMptInfo, ReadsTheSameModule) {
     ASSERT_EQ(std::system("command -v openmpt123 >/dev/null 2>&1"), 0)
         << "openmpt123 is not installed (Debian package openmpt123); this check needs it";
-    const std::string output = run("openmpt123 --info '" MUSIC_XM_PATH "' 2>&1");
+    const std::string output = command_output("openmpt123 --info '" MUSIC_XM_PATH "' 2>&1");
     std::map<std::string, std::string> f = info_fields(output);
     ASSERT_TRUE(f.contains("Type") && f.contains("Duration")) << output;
 
