@@ -61,8 +61,21 @@ probe_run() {
     env "$@" PROBE_OUT="$report" LD_PRELOAD="$probes/$probe.so" "$program" \
         2>>"${probe_stderr:-$work/stderr}" &
     local pid=$!
-    wait_for_file "$report" $((PROBE_START + PROBE_SECONDS + 60)) ||
-        fail "${label[$program]}: $probe wrote no report"
+    local limit=$((PROBE_START + PROBE_SECONDS + 60))
+    local deadline=$((SECONDS + limit))
+    # A program that has ended will write no report: say how it ended rather than wait.
+    until [ -e "$report" ]; do
+        if ended "$pid" && [ ! -e "$report" ]; then
+            await_exit "$pid" 1
+            tail -n 20 "${probe_stderr:-$work/stderr}" | sed 's/^/  | /' >&2
+            fail "${label[$program]}: ended with status $exit_status before $probe wrote its report"
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            tail -n 20 "${probe_stderr:-$work/stderr}" | sed 's/^/  | /' >&2
+            fail "${label[$program]}: $probe wrote no report in $limit s"
+        fi
+        sleep 0.1
+    done
     if [ -n "${smaps_copy:-}" ]; then cp "/proc/$pid/smaps" "$smaps_copy"; fi
     close_program "$pid" "${title[$program]}" 30 || fail "${label[$program]}: did not close on Escape"
     await_exit "$pid" 30
