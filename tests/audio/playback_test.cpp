@@ -58,14 +58,16 @@ struct CorkedSamples {
     int taken = 0;
     int not_corked = 0;
 };
+void sample_corked(CorkedSamples& samples) {
+    const std::vector<SinkInput> inputs = list_sink_inputs();
+    ++samples.taken;
+    samples.not_corked += !(inputs.size() == 1 && inputs[0].corked);
+}
+
 CorkedSamples sample_corked_for(double seconds) {
     CorkedSamples samples;
     const auto start = Clock::now();
-    while (seconds_since(start) < seconds) {
-        const std::vector<SinkInput> inputs = list_sink_inputs();
-        ++samples.taken;
-        samples.not_corked += !(inputs.size() == 1 && inputs[0].corked);
-    }
+    while (seconds_since(start) < seconds) sample_corked(samples);
     return samples;
 }
 
@@ -90,13 +92,16 @@ long times_asleep(const std::string& thread) {
 // `quiet` seconds since; false if that does not happen within `seconds`. The corked stream's
 // events are libpulse's timing updates, which come ever less often, up to 1.5 s apart once
 // the stream has existed for a few seconds: the next one is then more than a second away.
-bool wait_for_quiet_thread(const std::string& thread, double quiet, double seconds) {
+// The stream must stay corked all the while, so every look at the thread also asks the
+// server about it, into `corked`.
+bool wait_for_quiet_thread(const std::string& thread, double quiet, double seconds,
+                           CorkedSamples& corked) {
     const auto start = Clock::now();
     long sleeps = times_asleep(thread);
     bool woke = false;
     auto last_change = Clock::now();
     while (seconds_since(start) < seconds) {
-        usleep(2000);
+        sample_corked(corked);
         const long now = times_asleep(thread);
         if (now != sleeps) {
             sleeps = now;
@@ -168,8 +173,10 @@ TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResume
 
         // The first frame's resume wakes the audio thread: the stream plays within a
         // moment, not when the loop's next event happens to come.
-        ASSERT_TRUE(wait_for_quiet_thread(audio_thread, 0.1, 5.0))
+        CorkedSamples until_resumed;
+        ASSERT_TRUE(wait_for_quiet_thread(audio_thread, 0.1, 5.0, until_resumed))
             << "the audio thread never slept";
+        EXPECT_EQ(until_resumed.not_corked, 0);
         const auto resumed = Clock::now();
         resume_audio();
         ASSERT_TRUE(wait_for_corked(false));

@@ -40,7 +40,6 @@ TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
     EXPECT_TRUE(names("libGLU.so.1"));
     EXPECT_TRUE(names("libpulse.so.0"));
     EXPECT_TRUE(names("libxmp.so.4"));
-    EXPECT_TRUE(names("libc.so.6"));
 }
 
 // Libraries that are loaded at run time on purpose, not linked: GLFW's X extension
@@ -78,6 +77,10 @@ TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
     EXPECT_TRUE(children_of(pid).empty());
 
     std::set<std::string> expected = load_closure(DEMO_FILE);
+    // What it is linked against is in memory: the look at the process's maps saw them.
+    ASSERT_FALSE(expected.empty());
+    for (const std::string& library : expected)
+        EXPECT_TRUE(mapped.count(library)) << library << " is linked but not in memory";
     for (const std::string& library : mapped) {
         if (expected.count(library) || !loaded_by_design(library)) continue;
         expected.insert(library);

@@ -25,8 +25,8 @@ struct HeaderField {
     std::uint32_t expected;
 };
 
-// The header-size field counts from its own offset (60): ten fields of 20 bytes and a
-// 16-entry order table, so the first pattern starts at 96.
+// The header-size field counts from its own offset (60): itself and the eight 2-byte
+// fields after it, 20 bytes, and a 16-entry order table, so the first pattern starts at 96.
 const HeaderField kFields[] = {
     {"end_of_text", 37, 1, 0x1A},
     {"version", 58, 2, 0x0104},

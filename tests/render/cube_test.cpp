@@ -130,9 +130,8 @@ TEST(Cube, FrameShowsALitCubeInTheMiddleWithItsFrontFacesOnly) {
     const Frame f = read_frame();
     const Rgb purple{77, 0, 77};
     const Rgb centre = f.at(512, 384);
-    EXPECT_FALSE(near(centre, purple, 8));
-    // Lit from the eye: the face towards the camera is bright, not the ambient-only
-    // darkness of a back face drawn over it.
+    // Lit from the eye: the face towards the camera is bright (the purple background sums
+    // to 154), not the ambient-only darkness of a back face drawn over it.
     EXPECT_GT(centre.r + centre.g + centre.b, 300);
     int left = 512, right = 512, top = 384, bottom = 384;
     while (left > 0 && !near(f.at(left - 1, 384), purple, 3)) --left;
@@ -156,6 +155,8 @@ TEST(Cube, FrameShowsALitCubeInTheMiddleWithItsFrontFacesOnly) {
 
 TEST(Cube, LeavesLightingOffAndItsColourArrayOn) {
     prepare_cube();
+    // Texturing left on by whatever drew before: the cube turns it off all the same.
+    glEnable(GL_TEXTURE_2D);
     draw_cube_frame(1.0f);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
