@@ -35,7 +35,9 @@ std::string printed_by(const ShowProcess& show);
 // A shell command run against the desktop's display; its standard output.
 std::string run_on(const Desktop& desktop, const std::string& command);
 // The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.
-std::string find_show_window(const Desktop& desktop, double seconds = 15.0);
+// The wait ends as soon as the window is there: the limit is for a machine so loaded that
+// start-up alone took over 15 s (seen with two whole suites run at once).
+std::string find_show_window(const Desktop& desktop, double seconds = 30.0);
 
 struct Screenshot {
     int width = 0;
