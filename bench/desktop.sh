@@ -38,6 +38,7 @@ window_of() {
 # close on, in PID's window until PID has ended; false when it still runs after SECONDS.
 # A window can go away between being found and being sent the key (the program may end by
 # itself, or the window be remade): the press is simply tried again on whatever is there.
+# Once PID has ended, Escape is released on the server, whatever became of the release.
 close_program() {
     local pid=$1 title=$2 deadline=$((SECONDS + $3)) id
     while ! ended "$pid"; do
@@ -46,10 +47,15 @@ close_program() {
         if [ -n "$id" ]; then xdotool key --window "$id" Escape 2>/dev/null || true; fi
         # Time to react before the next press; an ended program breaks off the wait.
         for _ in 1 2 3 4 5; do
-            ended "$pid" && return 0
+            ended "$pid" && break 2
             sleep 0.1
         done
     done
+    # The program ends on the press, and its window can be gone before xdotool has sent the
+    # release (it then dies of a BadWindow): the server holds Escape down for good, and its
+    # auto-repeat closes every program started after on the same screen at once (seen after
+    # a few rounds: every run ending with status 0 before its probe had measured anything).
+    xdotool keyup Escape 2>/dev/null || true
 }
 
 # Gone, or ended and waiting to be reaped by this shell.
