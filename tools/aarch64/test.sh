@@ -180,7 +180,14 @@ for try in $(seq 1 $tries); do
     [ "$try" = $tries ] && fail "the main scene did not come in $tries runs"
 done
 
-on_rig xdotool key --window "$window" Escape
+# The show ends on the press, and its window can be gone before xdotool sends the release,
+# which xdotool then reports as a BadWindow: the show's own status tells.
+on_rig xdotool key --window "$window" Escape 2>/dev/null || true
+deadline=$((SECONDS + 30))
+while kill -0 "$show_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the emulated show still ran 30 s after Escape"
+    sleep 0.1
+done
 status=0
 wait "$show_pid" || status=$?
 show_pid=

@@ -64,7 +64,14 @@ step_run() {
     done
     echo "main scene: corners $colours"
 
-    xdotool key --window "$window" Escape
+    # The show ends on the press, and its window can be gone before xdotool sends the
+    # release, which xdotool then reports as a BadWindow: the show's own status tells.
+    xdotool key --window "$window" Escape 2>/dev/null || true
+    deadline=$((SECONDS + 10))
+    while kill -0 "$show" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || { cat "$dir/show.out"; echo "the show still ran 10 s after Escape"; return 1; }
+        sleep 0.1
+    done
     status=0
     wait "$show" || status=$?
     show=
