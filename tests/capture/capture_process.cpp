@@ -8,8 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 std::vector<std::string> capture_command() {
@@ -106,26 +104,6 @@ CaptureEnd wait_capture(RunningCapture* run, double timeout_seconds) {
 CaptureEnd run_capture(const CaptureCall& call, double timeout_seconds) {
     RunningCapture run = start_capture(call);
     return wait_capture(&run, timeout_seconds);
-}
-
-std::vector<std::pair<pid_t, std::string>> child_processes(pid_t pid) {
-    std::vector<std::pair<pid_t, std::string>> children;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const std::size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == pid)
-            children.emplace_back(std::stoi(name), stat.substr(open + 1, close - open - 1));
-    }
-    return children;
 }
 
 bool process_exists(pid_t pid) { return kill(pid, 0) == 0; }

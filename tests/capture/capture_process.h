@@ -42,6 +42,4 @@ RunningCapture start_capture(const CaptureCall& call);
 CaptureEnd wait_capture(RunningCapture* run, double timeout_seconds = 180);
 CaptureEnd run_capture(const CaptureCall& call, double timeout_seconds = 180);
 
-// Processes whose parent is pid, with their command names.
-std::vector<std::pair<pid_t, std::string>> child_processes(pid_t pid);
 bool process_exists(pid_t pid);

@@ -11,6 +11,7 @@
 
 #include "capture_process.h"
 #include "media.h"
+#include "processes.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -108,23 +109,21 @@ TEST(CaptureFaults, WithoutFfmpegItSaysSo) {
 }
 
 // Waits until capture has started its helpers and written some of the output's temporary.
-std::vector<std::pair<pid_t, std::string>> helpers_once_writing(pid_t capture,
-                                                                const ScratchDir& dir) {
+std::vector<ChildProcess> helpers_once_writing(pid_t capture, const ScratchDir& dir) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         std::uintmax_t bytes = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path))
             if (e.is_regular_file()) bytes += e.file_size();
-        if (bytes > 100000) return child_processes(capture);
+        if (bytes > 100000) return children_of(capture);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {};
 }
 
-pid_t helper_named(const std::vector<std::pair<pid_t, std::string>>& helpers,
-                   const std::string& name) {
-    for (const auto& [pid, command] : helpers)
-        if (command == name) return pid;
+pid_t helper_named(const std::vector<ChildProcess>& helpers, const std::string& name) {
+    for (const ChildProcess& helper : helpers)
+        if (helper.name == name) return helper.pid;
     return -1;
 }
 

@@ -11,7 +11,7 @@
 #include "rig_screen.h"
 #include "scene.h"
 #include "show_exit.h"
-#include "show_process.h"
+#include "processes.h"
 #include "show_run.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// The running show as the kernel sees it, from /proc.
+// Running processes as the kernel sees them, from /proc: a process's threads, children and
+// mapped libraries. Any of them may end while it is read; what it had then is returned.
 
 #include <sys/types.h>
 
@@ -14,8 +15,12 @@ struct ShowThread {
 };
 std::vector<ShowThread> threads_of(pid_t pid);
 
+struct ChildProcess {
+    pid_t pid = 0;
+    std::string name;  // the command name, as in ps
+};
 // Processes whose parent is `pid`.
-std::vector<pid_t> children_of(pid_t pid);
+std::vector<ChildProcess> children_of(pid_t pid);
 
 // Every shared object mapped into the process, by canonical path.
 std::set<std::string> mapped_shared_objects(pid_t pid);

@@ -1,4 +1,4 @@
-#include "show_process.h"
+#include "processes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +7,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Through the stream buffer's own copy, which turns a failed read into an empty result:
+// a process that ends between the open and the read fails it with ESRCH, which
+// istreambuf_iterator would throw.
 std::string read_all(const fs::path& path) {
     std::ifstream f(path);
     std::stringstream s;
@@ -43,14 +46,18 @@ std::vector<ShowThread> threads_of(pid_t pid) {
     return threads;
 }
 
-std::vector<pid_t> children_of(pid_t pid) {
-    std::vector<pid_t> children;
+std::vector<ChildProcess> children_of(pid_t pid) {
+    std::vector<ChildProcess> children;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto fields = stat_fields_after_name(read_all(entry.path() / "stat"));
-        if (fields.size() > 1 && std::stoi(fields[1]) == pid) children.push_back(std::stoi(name));
+        const std::string stat = read_all(entry.path() / "stat");
+        const auto fields = stat_fields_after_name(stat);
+        if (fields.size() > 1 && std::stoi(fields[1]) == pid) {
+            const std::size_t open = stat.find('('), close = stat.rfind(')');
+            children.push_back({std::stoi(name), stat.substr(open + 1, close - open - 1)});
+        }
     }
     return children;
 }
