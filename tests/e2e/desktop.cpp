@@ -35,9 +35,10 @@ Desktop start_desktop(const std::string& options) {
     return d;
 }
 
-void stop_desktop(const Desktop& d) {
-    std::system((std::string(RIG_SESSION) + " down " + d.dir).c_str());
+bool stop_desktop(const Desktop& d) {
+    const int status = std::system((std::string(RIG_SESSION) + " down " + d.dir).c_str());
     std::system(("rm -rf " + d.dir).c_str());
+    return status == 0;
 }
 
 ShowProcess launch_show(const Desktop& d) {

@@ -17,7 +17,9 @@ struct Desktop {
 
 // Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse").
 Desktop start_desktop(const std::string& options = "");
-void stop_desktop(const Desktop& desktop);
+// False when down found the rig's programs still running or the screen left in another
+// mode than it started in; down says which on standard error.
+bool stop_desktop(const Desktop& desktop);
 
 struct ShowProcess {
     pid_t pid = -1;

@@ -2,6 +2,8 @@
 
 #include "scene.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -23,7 +25,7 @@ ShowRun::ShowRun(const std::string& desktop_options, bool launch_now)
 
 ShowRun::~ShowRun() {
     end_if_running(show_);
-    stop_desktop(desktop_);
+    EXPECT_TRUE(stop_desktop(desktop_)) << "the desktop was not left as it started";
 }
 
 const std::string& ShowRun::window() {

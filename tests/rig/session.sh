@@ -25,8 +25,8 @@
 #       switches the Xorg screen's monitor off, as an unplugged one, and on again in the
 #       mode it started in
 #   session.sh down DIR
-#       stops everything started for DIR; fails when an Xorg screen is not in the mode it
-#       started in
+#       stops everything started for DIR; fails when any of it is still running after,
+#       or when an Xorg screen is not in the mode it started in
 #   session.sh run DIR -- COMMAND...
 #       runs COMMAND with DIR/env exported
 set -euo pipefail
@@ -127,8 +127,10 @@ rig_program() {
     local name=$1
     shift
     [ -x "${RIG_PROGRAMS:-}/$name" ] || { echo "no $name in RIG_PROGRAMS (${RIG_PROGRAMS:-unset})" >&2; exit 1; }
+    # Replaces the background subshell it runs in, so that the pid its caller records is
+    # the program's own (or the emulator's) and down stops it, not only that subshell.
     # shellcheck disable=SC2086
-    ${RIG_LAUNCHER:-} "$RIG_PROGRAMS/$name" "$@"
+    exec ${RIG_LAUNCHER:-} "$RIG_PROGRAMS/$name" "$@"
 }
 
 start_silent_sound() {
@@ -347,6 +349,19 @@ down)
         [ "$left_in" = "$(cat "$dir/screen-mode")" ] && left_in=""
     fi
     stop_all
+    # Whatever the rig starts names its folder on its command line (sockets, logs,
+    # configuration); anything of that still running once a KILL has had time to land
+    # was not stopped.
+    left_running=""
+    for _ in $(seq 1 40); do
+        left_running=$(pgrep -a -f -- "$dir/" || true)
+        [ -z "$left_running" ] && break
+        sleep 0.05
+    done
+    if [ -n "$left_running" ]; then
+        echo "left running after down: $left_running" >&2
+        exit 1
+    fi
     if [ -n "$left_in" ]; then
         echo "the screen was left in $left_in, not in $(cat "$dir/screen-mode") as it started" >&2
         exit 1
