@@ -8,10 +8,10 @@
 #include <set>
 
 #include "linked_libraries.h"
+#include "processes.h"
 #include "rig_screen.h"
 #include "scene.h"
 #include "show_exit.h"
-#include "processes.h"
 #include "show_run.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "pause.h"
+#include "processes.h"
 #include "rig_screen.h"
 #include "scene.h"
 #include "show_exit.h"
-#include "processes.h"
 #include "show_run.h"
 #include "sink_inputs.h"
 #include "sound_evidence.h"

@@ -17,6 +17,13 @@ std::string read_all(const fs::path& path) {
     return s.str();
 }
 
+// The command name (comm), without its newline.
+std::string command_name(const fs::path& process) {
+    std::string name = read_all(process / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
 // Fields of /proc/.../stat after the command name, which may itself hold spaces and
 // parentheses: field 3 (state) is the first one returned.
 std::vector<std::string> stat_fields_after_name(const std::string& stat) {
@@ -36,8 +43,7 @@ std::vector<ShowThread> threads_of(pid_t pid) {
          fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         ShowThread t;
         t.tid = std::stoi(entry.path().filename().string());
-        t.name = read_all(entry.path() / "comm");
-        if (!t.name.empty() && t.name.back() == '\n') t.name.pop_back();
+        t.name = command_name(entry.path());
         const auto fields = stat_fields_after_name(read_all(entry.path() / "stat"));
         // utime and stime are fields 14 and 15.
         if (fields.size() > 12) t.cpu_ticks = std::stol(fields[11]) + std::stol(fields[12]);
@@ -52,12 +58,9 @@ std::vector<ChildProcess> children_of(pid_t pid) {
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = read_all(entry.path() / "stat");
-        const auto fields = stat_fields_after_name(stat);
-        if (fields.size() > 1 && std::stoi(fields[1]) == pid) {
-            const std::size_t open = stat.find('('), close = stat.rfind(')');
-            children.push_back({std::stoi(name), stat.substr(open + 1, close - open - 1)});
-        }
+        const auto fields = stat_fields_after_name(read_all(entry.path() / "stat"));
+        if (fields.size() > 1 && std::stoi(fields[1]) == pid)
+            children.push_back({std::stoi(name), command_name(entry.path())});
     }
     return children;
 }
