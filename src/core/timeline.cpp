@@ -97,7 +97,7 @@ void render_frame() {
         demo_state.active_scene = 0;
     }
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear_frame();
     set_perspective_projection(design_width, design_height);
     gluLookAt(0.0, 0.0, -4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     if (demo_state.cube_on) render_cube();
