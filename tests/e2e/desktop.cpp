@@ -68,6 +68,22 @@ int wait_for_exit(const ShowProcess& show, double seconds) {
     return -1;
 }
 
+std::string preload_environment(const std::string& library) {
+    std::string preload = library;
+#if defined(__SANITIZE_ADDRESS__)
+    // This test program is linked with the same runtime: where it lies is in its own maps.
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t path = line.find('/');
+        if (path != std::string::npos && line.find("/libasan.so", path) != std::string::npos) {
+            preload = line.substr(path) + ":" + library;
+            break;
+        }
+    }
+#endif
+    return "LD_PRELOAD=" + preload;
+}
+
 std::string printed_by(const ShowProcess& show) {
     std::ifstream f(show.output);
     std::stringstream s;

@@ -9,6 +9,14 @@
 #include "command.h"
 #include "rgb.h"
 
+// How long a test waits for what the show or the rig will do in a time the design does not
+// bound: a window to be mapped, a frame to be drawn, a geometry, a key to arrive. A loaded
+// machine can take any time for these (start-up alone over 15 s, the window over 30 s at a
+// load of 55 on 15 cores), so every such wait ends as soon as its event is seen, and gives
+// up only so that a show that never gets there fails with a message before ctest's own
+// time-out (180 s a test) stops it without one.
+inline constexpr double kGiveUpAfter = 90.0;
+
 struct Desktop {
     std::string dir;
     std::string display;       // ":N", empty without an X server
@@ -31,6 +39,9 @@ struct ShowProcess {
 // `environment` ("NAME=VALUE ...") is given to the show alone, not to the shell that
 // starts it (which, under an emulator, is of another architecture than a preloaded probe).
 ShowProcess launch_show(const Desktop& desktop, const std::string& environment = "");
+// The environment that preloads `library` into the show. A sanitized build's runtime must
+// come first among the libraries loaded, so it is preloaded ahead of the probe.
+std::string preload_environment(const std::string& library);
 // The exit status, or -1 when the show is still running after `seconds` (it is then killed).
 int wait_for_exit(const ShowProcess& show, double seconds);
 // Everything the show wrote to its stdout and stderr so far.
@@ -39,9 +50,7 @@ std::string printed_by(const ShowProcess& show);
 // A shell command run against the desktop's display; its standard output.
 std::string run_on(const Desktop& desktop, const std::string& command);
 // The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.
-// The wait ends as soon as the window is there: the limit is for a machine so loaded that
-// start-up alone took over 15 s (seen with two whole suites run at once).
-std::string find_show_window(const Desktop& desktop, double seconds = 30.0);
+std::string find_show_window(const Desktop& desktop, double seconds = kGiveUpAfter);
 
 struct Screenshot {
     int width = 0;

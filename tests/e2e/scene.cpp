@@ -36,34 +36,6 @@ int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, 
     return n;
 }
 
-CurtainBars curtain_bars(const Screenshot& shot, int left, int top) {
-    CurtainBars bars;
-    if (!covers(shot, left, top)) return bars;
-    const int x = left + 512;
-    bars.colour = shot.at(x, top);
-    while (bars.upper_rows < 768 && near(shot.at(x, top + bars.upper_rows), bars.colour, 0))
-        ++bars.upper_rows;
-    while (bars.lower_rows < 768 && near(shot.at(x, top + 767 - bars.lower_rows), bars.colour, 0))
-        ++bars.lower_rows;
-    bars.between = shot.at(x, top + 384);
-    return bars;
-}
-
-Screenshot wait_for_closing_curtain(const Desktop& desktop, int left, int top, double seconds) {
-    const auto deadline = after(seconds);
-    for (;;) {
-        Screenshot shot = take_screenshot(desktop);
-        const CurtainBars bars = curtain_bars(shot, left, top);
-        // The bars run from blue towards purple with no green; before the first frame
-        // the window is black, and purple in the corner is the main scene.
-        if (near(bars.colour, kPurple, kShotTolerance)) return {};
-        const bool bar_colour = bars.colour.g == 0 && bars.colour.b > 100;
-        if (bar_colour && bars.upper_rows >= 384) return {};  // met
-        if (bar_colour && bars.upper_rows >= 3 && bars.lower_rows >= 3) return shot;
-        if (Clock::now() >= deadline) return {};
-    }
-}
-
 bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds) {
     const auto deadline = after(seconds);
     for (;;) {

@@ -26,23 +26,6 @@ int pixels_unlike(const Screenshot& shot, int left, int top, Area area, Rgb colo
 // Pixels of `area` that differ between two screenshots of the same desktop.
 int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, Area area);
 
-// The curtain's bars in a screenshot, read down the middle column of the content area:
-// how many rows from the top edge and from the bottom edge carry the colour of its top
-// row, and what lies between them.
-struct CurtainBars {
-    Rgb colour{};
-    int upper_rows = 0;
-    int lower_rows = 0;
-    Rgb between{};  // the middle row's pixel when the bars leave a gap
-};
-CurtainBars curtain_bars(const Screenshot& shot, int left, int top);
-
-// Waits for a screenshot in which the bars have begun to close over black: at least
-// three rows of each. Gives up, and returns an empty screenshot, once the bars have met or
-// after `seconds`.
-Screenshot wait_for_closing_curtain(const Desktop& desktop, int left, int top,
-                                    double seconds = 10.0);
-
 // Waits until the curtain has opened on the main scene: purple in the corners, which the
 // bars cover until the last moments of the curtain. False after `seconds`.
 bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds = 20.0);

@@ -2,6 +2,8 @@
 // cube turns and whose text scrolls while the logo stays where it is.
 #include <gtest/gtest.h>
 
+#include "drawn_curtain.h"
+#include "drawn_frames.h"
 #include "scene.h"
 #include "show_exit.h"
 #include "show_run.h"
@@ -9,28 +11,24 @@
 
 namespace {
 TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
-    ShowRun run("--size 1920x1080");
-    ASSERT_FALSE(run.window().empty());
+    ShowRun run("--size 1920x1080", false);
     const Desktop& desktop = run.desktop();
+    // Rows for the first ten seconds: the curtain and well past it, even with late frames.
+    const std::string frames_file = desktop.dir + "/frames";
+    run.launch(frame_probe_environment(frames_file, 10.0));
+    ASSERT_FALSE(run.window().empty());
     constexpr int left = kCentredLeft, top = kCentredTop;
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
 
-    // Early on the bars close over black: blue-to-purple at the top and, as deep and in
-    // the same colour, at the bottom, black in the middle.
-    const Screenshot early = wait_for_closing_curtain(desktop, left, top);
-    ASSERT_EQ(early.width, 1920) << "no screenshot caught the bars closing";
-    const CurtainBars bars = curtain_bars(early, left, top);
-    EXPECT_GT(bars.colour.b, 100);
-    EXPECT_EQ(bars.colour.g, 0);
-    EXPECT_EQ(bars.lower_rows, bars.upper_rows);
-    EXPECT_TRUE(near(bars.between, {0, 0, 0}, 0));
-    EXPECT_EQ(pixels_unlike(early, left, top, {0, 0, 1024, bars.upper_rows}, bars.colour), 0);
-    EXPECT_EQ(pixels_unlike(early, left, top, {0, 768 - bars.lower_rows, 1024, bars.lower_rows},
-                            bars.colour),
-              0);
-    EXPECT_EQ(pixels_unlike(early, left, top, {0, bars.upper_rows, 1024, 768 - 2 * bars.upper_rows},
-                            {0, 0, 0}),
-              0);
+    // Every frame the show drew until one past the curtain's end at pi: the bars close over
+    // black as deep as the show's clock says, in their colour from blue towards purple,
+    // meet, open on the purple scene and are gone.
+    const std::vector<DrawnFrame> frames = wait_for_drawn_frames(frames_file, 3.3, kGiveUpAfter);
+    const CurtainVerdict curtain = judge_curtain(frames);
+    EXPECT_EQ(curtain.fault, "");
+    EXPECT_GT(curtain.closing, 0) << "no frame drew the bars closing over black";
+    EXPECT_GT(curtain.opening, 0) << "no frame drew the bars opening on the scene";
+    EXPECT_GT(curtain.ended, 0) << "no frame came after the curtain's end";
 
     // After the curtain: the purple background, with the logo, the cube and the text on it.
     ASSERT_TRUE(wait_for_main_scene(desktop, left, top));

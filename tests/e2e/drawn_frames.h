@@ -1,0 +1,44 @@
+#pragma once
+// The frames the real show drew, as the frame probe (frame_probe.cpp, preloaded into it)
+// wrote them down at each swap: the show's own clock for the frame and a summary of each
+// row of the picture it was about to present. Judging the show by these rather than by
+// screenshots cannot miss a moment however loaded the machine: a frame is written down
+// whenever it is drawn, and a moment the show never drew is one no viewer saw either.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rgb.h"
+
+// The file's layout, shared with the probe: per frame a header, then `rows` summaries,
+// top row first. Native byte order; the probe and the test run on one machine.
+struct FrameRecordHeader {
+    std::uint32_t number;  // 1 for the show's first frame
+    std::uint32_t rows;    // 0 once the frame is past the span asked for
+    double time;           // the last glfwGetTime the show read before this frame's swap
+};
+struct RowRecord {
+    std::uint8_t r, g, b;  // the row's leftmost pixel
+    std::uint8_t uniform;  // 1 when every pixel of the row has that colour
+};
+
+struct DrawnRow {
+    Rgb colour;
+    bool uniform;
+};
+struct DrawnFrame {
+    int number = 0;
+    double time = 0;
+    std::vector<DrawnRow> rows;
+};
+
+// The environment that makes the show write its frames to `file`, rows and all for the
+// frames within `seconds` of its first one, for launch_show.
+std::string frame_probe_environment(const std::string& file, double seconds);
+// Every whole frame written to `file` so far.
+std::vector<DrawnFrame> drawn_frames(const std::string& file);
+// Waits until the show has drawn a frame at least `seconds` after its first one; every
+// frame written by then, or those written so far after `give_up_after`.
+std::vector<DrawnFrame> wait_for_drawn_frames(const std::string& file, double seconds,
+                                              double give_up_after);
