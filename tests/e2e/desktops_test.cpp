@@ -43,7 +43,8 @@ std::string starting_mode(const Desktop& desktop) {
     return command_output("cat " + desktop.dir + "/screen-mode 2>/dev/null | tr -d '\\n'");
 }
 
-bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode, double seconds = 5.0) {
+bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode,
+                          double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (screen_mode(desktop) != mode) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -200,7 +201,8 @@ TEST(SlowSoundServer, AnsweringHalfASecondLateStillGivesTheMusic) {
     const Desktop& desktop = run.desktop();
     use_sound_server_of(desktop);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kGiveUpAfter);
     bool playing = false;
     while (!playing && std::chrono::steady_clock::now() < deadline) {
         const auto streams = list_sink_inputs();

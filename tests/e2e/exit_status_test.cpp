@@ -15,7 +15,7 @@ class ExitStatus : public testing::TestWithParam<Missing> {};
 
 TEST_P(ExitStatus, IsAsListedAndNothingIsPrinted) {
     ShowRun run(GetParam().desktop_options);
-    expect_ends_with(run.show(), GetParam().status, 10.0);
+    expect_ends_with(run.show(), GetParam().status, kGiveUpAfter);
 }
 
 // No display at all is a failure of start-up; a display without OpenGL only means the

@@ -31,7 +31,7 @@ public:
     int count(const std::string& type, const std::string& detail = "") const;
     // Waits until count(type, detail) reaches `at_least`; false after `seconds`.
     bool wait_for(const std::string& type, const std::string& detail, int at_least = 1,
-                  double seconds = 5.0) const;
+                  double seconds = kGiveUpAfter) const;
 
 private:
     std::string file_;

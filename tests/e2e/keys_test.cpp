@@ -2,6 +2,8 @@
 // window focused and no window manager in between.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "keyboard.h"
 #include "scene.h"
 #include "show_exit.h"
@@ -56,8 +58,10 @@ TEST(FullScreen, OtherKeysDoNothingAndF11HeldDownSwitchesOnce) {
 
     // xev starts listening some time after it is started: F1, which the show ignores, is
     // pressed until xev has seen it.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kGiveUpAfter);
     bool listening = false;
-    for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+    while (!listening && std::chrono::steady_clock::now() < deadline) {
         press_keys(desktop, "F1");
         listening = events.wait_for("KeyPress", "F1)", 1, 0.5);
     }

@@ -28,18 +28,19 @@ int pixels_changed(const Screenshot& a, const Screenshot& b, int left, int top, 
 
 // Waits until the curtain has opened on the main scene: purple in the corners, which the
 // bars cover until the last moments of the curtain. False after `seconds`.
-bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds = 20.0);
+bool wait_for_main_scene(const Desktop& desktop, int left, int top, double seconds = kGiveUpAfter);
 
 // Waits for a screenshot, later than `before`, in which the cube has turned (a tenth of
 // its middle changed) and the text has moved (a thousand pixels of its band); the last
 // one taken if that does not happen within `seconds`.
 Screenshot wait_for_movement(const Desktop& desktop, const Screenshot& before, int left, int top,
-                             double seconds = 10.0);
+                             double seconds = kGiveUpAfter);
 
 // Waits until the show's frame loop is drawing: the top row of the window turns from the
 // black of a window not yet drawn to the curtain's blue (or, later, the purple
 // background). Keys are read only by the loop, so tests that press one wait for this.
-bool wait_for_frames(const Desktop& desktop, const std::string& window, double seconds = 20.0);
+bool wait_for_frames(const Desktop& desktop, const std::string& window,
+                     double seconds = kGiveUpAfter);
 
 // What is wrong with a screenshot of the whole screen as the main scene in full screen,
 // fitted: the largest centred 4:3 picture, black around it, purple in its corners and the
@@ -47,4 +48,4 @@ bool wait_for_frames(const Desktop& desktop, const std::string& window, double s
 // On a screen of exactly 1024 x 768 (a switched mode) that is the unscaled picture.
 std::string fitted_scene_fault(const Screenshot& shot);
 // Waits until a screenshot shows the fitted main scene; the last fault seen otherwise.
-std::string wait_for_fitted_main_scene(const Desktop& desktop, double seconds = 20.0);
+std::string wait_for_fitted_main_scene(const Desktop& desktop, double seconds = kGiveUpAfter);

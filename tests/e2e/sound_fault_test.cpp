@@ -54,10 +54,17 @@ TEST_P(ServerDies, MidShowThePicturesGoOnNoThreadSpinsAndEscapeEndsWithZero) {
     ShowRun run(GetParam().rig_option);
     ASSERT_FALSE(run.window().empty());
     use_sound_server_of(run.desktop());
-    ASSERT_TRUE(wait_until_playing(10.0));
+    ASSERT_TRUE(wait_until_playing(kGiveUpAfter));
     ASSERT_TRUE(wait_for_main_scene(run.desktop(), kLeft, kTop));
+    const pid_t show = run.show().pid;
+    const int sockets = open_sockets(show);
     kill_sound_server(run.desktop());
-    pause_for(0.5);  // for the show to notice
+    // The show has noticed once libpulse has closed its end of the lost connection.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kGiveUpAfter);
+    while (open_sockets(show) >= sockets && std::chrono::steady_clock::now() < deadline)
+        pause_for(0.05);
+    ASSERT_EQ(open_sockets(show), sockets - 1) << "the show kept its connection to a dead server";
 
     std::map<pid_t, ShowThread> before;
     for (const ShowThread& t : threads_of(run.show().pid)) before[t.tid] = t;

@@ -18,7 +18,9 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
     pa_simple* capture = open_sink_capture();
     ASSERT_NE(capture, nullptr);
     run.launch();
-    const std::vector<float> recorded = read_sink_capture(capture, 7 * 48000);
+    // Six seconds of music, however long start-up takes before it.
+    const std::vector<float> recorded =
+        read_sink_capture_of_music(capture, 6 * 48000, static_cast<int>(kGiveUpAfter * 48000));
     pa_simple_free(capture);
     ASSERT_FALSE(run.window().empty());
 
@@ -35,7 +37,7 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
     // 0.134, no tenth of a second one below 0.07, and its peak lies between 0.38 and 0.61.
     // A millisecond of zeros is the sink playing nothing: the stream ran dry.
     const RecordingFacts facts = examine_recording(recorded);
-    ASSERT_GT(facts.music_frames, 3 * 48000) << "the music started too late, or never";
+    ASSERT_GE(facts.music_frames, 6 * 48000) << "the music never started";
     EXPECT_LT(facts.longest_silence_frames, 48);
     EXPECT_GT(facts.rms, 0.08);
     EXPECT_LT(facts.rms, 0.2);

@@ -25,7 +25,7 @@ Geometry screen_geometry(const Desktop& desktop);
 // Polls until the window has `expected`, for up to `seconds`: window managers and GLFW
 // move and resize in several steps. The last geometry seen.
 Geometry wait_for_geometry(const Desktop& desktop, const std::string& window,
-                           const Geometry& expected, double seconds = 5.0);
+                           const Geometry& expected, double seconds = kGiveUpAfter);
 
 // WM_NORMAL_HINTS as the client set them; -1 for a size it did not give.
 struct SizeHints {

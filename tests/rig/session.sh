@@ -35,6 +35,11 @@ cmd=${1:?usage: session.sh up|stop-sound|down|run DIR ...}
 dir=${2:?usage: session.sh up|stop-sound|down|run DIR ...}
 shift 2
 
+# The waits for a server to come up, and down's for what it stopped to be gone, poll every
+# 0.05 s and end as soon as that is so; they give up only after a minute, since a machine
+# loaded far beyond its cores can take many seconds to start a server or end a process.
+polls=1200
+
 start_x() {
     local size=$1 extra=$2
     # -displayfd picks a free display number and tells us which once the server listens.
@@ -44,7 +49,7 @@ start_x() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset $extra \
         </dev/null >"$dir/xvfb.log" 2>&1 3>"$dir/display" &
     echo $! > "$dir/xvfb.pid"
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 "$polls"); do
         [ -s "$dir/display" ] && break
         sleep 0.05
     done
@@ -101,7 +106,7 @@ start_xorg() {
         -nolisten tcp -logfile "$dir/xorg.log" -novtswitch -sharevts \
         </dev/null >"$dir/xorg.out" 2>&1 3>"$dir/display" &
     echo $! > "$dir/xorg.pid"
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 "$polls"); do
         [ -s "$dir/display" ] && break
         sleep 0.05
     done
@@ -160,7 +165,7 @@ start_pulse() {
         --load="module-native-protocol-unix socket=$dir/pulse.socket auth-anonymous=1" \
         </dev/null >"$dir/pulse.log" 2>&1 &
     echo $! > "$dir/pulse.pid"
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 "$polls"); do
         [ -S "$dir/pulse.socket" ] && break
         sleep 0.05
     done
@@ -171,7 +176,7 @@ start_pulse() {
 # A daemon is ready for clients once its socket exists.
 wait_for_socket() {
     local socket=$1 name=$2 log=$3
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 "$polls"); do
         [ -S "$socket" ] && return 0
         sleep 0.05
     done
@@ -236,7 +241,7 @@ CONF
 # wireplumber makes show_sink the default a moment after the daemons are up; a stream
 # connected before that would find no sink to play on.
 wait_for_default_sink() {
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 "$polls"); do
         [ "$(PULSE_SERVER=$1 pactl get-default-sink 2>/dev/null)" = show_sink ] && return 0
         sleep 0.05
     done
@@ -353,7 +358,7 @@ down)
     # configuration); anything of that still running once a KILL has had time to land
     # was not stopped.
     left_running=""
-    for _ in $(seq 1 40); do
+    for _ in $(seq 1 "$polls"); do
         left_running=$(pgrep -a -f -- "$dir/" || true)
         [ -z "$left_running" ] && break
         sleep 0.05

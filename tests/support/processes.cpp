@@ -65,6 +65,17 @@ std::vector<ChildProcess> children_of(pid_t pid) {
     return children;
 }
 
+int open_sockets(pid_t pid) {
+    int sockets = 0;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        sockets += !error && target.string().rfind("socket:", 0) == 0;
+    }
+    return sockets;
+}
+
 std::set<std::string> mapped_shared_objects(pid_t pid) {
     std::set<std::string> objects;
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");

@@ -22,5 +22,9 @@ struct ChildProcess {
 // Processes whose parent is `pid`.
 std::vector<ChildProcess> children_of(pid_t pid);
 
+// How many sockets the process holds open: its connections to the X server and the sound
+// server among them.
+int open_sockets(pid_t pid);
+
 // Every shared object mapped into the process, by canonical path.
 std::set<std::string> mapped_shared_objects(pid_t pid);
