@@ -2,6 +2,7 @@
 # Installs the Debian packages the show needs; with --capture also those the capture program
 # runs (ffmpeg, and Xvfb for machines without a display); with --test those and what the
 # tests need too; with --package those that make and check its Debian package.
+# With --load also stress-ng, which tools/loaded_runs.sh keeps every core busy with.
 # Only what is missing is installed; nothing is fetched when everything is there.
 set -euo pipefail
 
@@ -35,6 +36,9 @@ package_packages=(
 # capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.
 capture_packages=(ffmpeg xvfb)
 
+# tools/loaded_runs.sh keeps every core busy with stress-ng.
+load_packages=(stress-ng)
+
 # --print only lists the names, one a line (the package audit reads them so).
 packages=("${build_packages[@]}") print=0
 for option in "$@"; do
@@ -42,8 +46,9 @@ for option in "$@"; do
         --test) packages+=("${capture_packages[@]}" "${test_packages[@]}") ;;
         --capture) packages+=("${capture_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
+        --load) packages+=("${load_packages[@]}") ;;
         --print) print=1 ;;
-        *) echo "usage: $0 [--test] [--capture] [--package] [--print]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--test] [--capture] [--package] [--load] [--print]" >&2; exit 2 ;;
     esac
 done
 if [ $print = 1 ]; then
