@@ -92,7 +92,10 @@ TEST_P(FullScreenEnds, WithTheScreensOwnModeBackBeforeTheProcessIsGone) {
         kill(run.show().pid, c.signal_number);
         break;
     }
-    expect_ends_with(run.show(), c.status, 2.0);
+    if (c.end == End::Signal)
+        expect_signalled_show_ends_with(run, c.status, 2.0);
+    else
+        expect_closed_show_ends_with(run, c.status, 2.0);
     // Read at once, without waiting: the mode must be back by the time the process is gone.
     EXPECT_EQ(screen_mode(desktop), own_mode);
 }
@@ -140,7 +143,7 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
     // The show takes keys in the order they come: Escape is seen only after F11 has been
     // handled, whatever that did.
     press_keys(desktop, "F11 Escape");
-    expect_ends_with(run.show(), 0, 2.0);
+    expect_closed_show_ends_with(run, 0, 2.0);
 
     // With the monitor back, a new show goes full screen on it as ever.
     session(desktop, "plug-monitor");
@@ -184,7 +187,7 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     EXPECT_TRUE(wait_for_frames(desktop, window, kFramesWithin));
     focus_window(desktop, window);
     press_keys(desktop, "Escape");
-    expect_ends_with(run.show(), 0, 1.0);
+    expect_closed_show_ends_with(run, 0, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, StuckSoundServer,

@@ -18,6 +18,13 @@ struct FrameRecordHeader {
     std::uint32_t rows;    // 0 once the frame is past the span asked for
     double time;           // the last glfwGetTime the show read before this frame's swap
 };
+// Two records of the show's end follow the frames, with `rows` set to these marks: the
+// close, written once by the first event polling after which the window is asked to close
+// (`number` the frame of that pass, `time` as for a frame), and the exit, written as the
+// process exits (`time` the seconds since the close, less those the main thread spent
+// waiting for a processor: the show's own time, whatever the machine's load).
+inline constexpr std::uint32_t kCloseMark = 0xfffffffe;
+inline constexpr std::uint32_t kExitMark = 0xffffffff;
 struct RowRecord {
     std::uint8_t r, g, b;  // the row's leftmost pixel
     std::uint8_t uniform;  // 1 when every pixel of the row has that colour
@@ -33,11 +40,19 @@ struct DrawnFrame {
     std::vector<DrawnRow> rows;
 };
 
+struct DrawnEnd {
+    int closed_in_frame = 0;          // the pass whose event polling asked the window to close
+    int frames_after_close = 0;       // frames drawn after that pass: none, by design
+    double own_seconds_to_exit = -1;  // from the close to the exit; -1 when it never exited
+};
+
 // The environment that makes the show write its frames to `file`, rows and all for the
 // frames within `seconds` of its first one, for launch_show.
 std::string frame_probe_environment(const std::string& file, double seconds);
 // Every whole frame written to `file` so far.
 std::vector<DrawnFrame> drawn_frames(const std::string& file);
+// How the show written to `file` ended.
+DrawnEnd drawn_end(const std::string& file);
 // Waits until the show has drawn a frame at least `seconds` after its first one; every
 // frame written by then, or those written so far after `give_up_after`.
 std::vector<DrawnFrame> wait_for_drawn_frames(const std::string& file, double seconds,

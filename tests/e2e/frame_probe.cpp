@@ -3,15 +3,23 @@
 // last glfwGetTime the show read before the swap, which is the frame's time_now) and,
 // for the frames within FRAME_PROBE_SECONDS of the first one, a summary of each row of
 // the back buffer as it is about to be presented. The records go to FRAME_PROBE_FILE,
-// one write each, in the layout of drawn_frames.h.
+// one write each, in the layout of drawn_frames.h. It stands in for glfwPollEvents as
+// well, to write down the pass whose event polling asked the window to close, and writes
+// down at exit how long that took in the show's own time. For an ending signal it wraps
+// the show's handler (sigaction) to write down the pass the signal came in, and writes the
+// exit down as the show raises the signal again to die of it.
 //
 // Reading the picture back costs the show a little time per frame; that only changes
 // when frames come, which the show takes from its clock anyway.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,6 +30,10 @@ struct GLFWwindow;
 
 namespace {
 using Swap = void (*)(GLFWwindow*);
+using Poll = void (*)();
+using Action = int (*)(int, const struct sigaction*, struct sigaction*);
+using Raise = int (*)(int);
+using ShouldClose = int (*)(GLFWwindow*);
 using Time = double (*)();
 using FramebufferSize = void (*)(GLFWwindow*, int*, int*);
 using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
@@ -44,6 +56,74 @@ int out = -1;
 double row_seconds = 0.0;
 std::vector<std::uint32_t> pixels;
 std::vector<unsigned char> record;
+GLFWwindow* shown = nullptr;
+volatile sig_atomic_t closed = 0;
+double closed_at = 0.0, closed_waiting = 0.0;
+
+void write_mark(std::uint32_t number, std::uint32_t mark, double time) {
+    const FrameRecordHeader header{number, mark, time};
+    if (out >= 0 && write(out, &header, sizeof header) < 0) out = -1;
+}
+
+double monotonic_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds the main thread has spent runnable but waiting for a processor (the second field
+// of its schedstat); 0 where the kernel does not keep it, which counts the wait as the
+// show's own time. With open and read alone, as a signal handler may call them.
+char schedstat_path[64] = "";
+double seconds_waiting_for_a_processor() {
+    const int f = open(schedstat_path, O_RDONLY | O_CLOEXEC);
+    if (f < 0) return 0.0;
+    char text[128];
+    const ssize_t n = read(f, text, sizeof text - 1);
+    close(f);
+    if (n <= 0) return 0.0;
+    text[n] = 0;
+    const char* c = text;
+    while (*c && *c != ' ') ++c;  // past the time it ran
+    unsigned long long waiting = 0;
+    for (++c; *c >= '0' && *c <= '9'; ++c) waiting = waiting * 10 + static_cast<unsigned>(*c - '0');
+    return static_cast<double>(waiting) * 1e-9;
+}
+
+void note_close() {
+    closed = 1;
+    closed_at = monotonic_seconds();
+    closed_waiting = seconds_waiting_for_a_processor();
+    write_mark(frames, kCloseMark, last_time);
+}
+
+void note_exit() {
+    const double wall = monotonic_seconds() - closed_at;
+    write_mark(frames, kExitMark, wall - (seconds_waiting_for_a_processor() - closed_waiting));
+}
+
+__attribute__((constructor)) void find_main_thread() {
+    std::snprintf(schedstat_path, sizeof schedstat_path, "/proc/self/task/%d/schedstat",
+                  static_cast<int>(getpid()));
+}
+
+// The show's own handlers of the signals it catches, called by the probe's.
+void (*show_handlers[NSIG])(int) = {};
+volatile sig_atomic_t signalled = 0;
+void on_signal(int signal_number) {
+    // The first ending signal only, on whichever thread the kernel picked.
+    if (!signalled && !closed) {
+        signalled = signal_number;
+        note_close();
+    }
+    show_handlers[signal_number](signal_number);
+}
+
+// Runs as the process exits; a preloaded library is among the first set up, so among the
+// last given back.
+__attribute__((destructor)) void write_exit() {
+    if (closed) note_exit();
+}
 
 void open_output() {
     const char* file = std::getenv("FRAME_PROBE_FILE");
@@ -83,8 +163,38 @@ extern "C" double glfwGetTime() {
     return last_time;
 }
 
+extern "C" void glfwPollEvents() {
+    static const auto poll = real<Poll>("glfwPollEvents");
+    static const auto should_close = real<ShouldClose>("glfwWindowShouldClose");
+    poll();
+    if (closed || !shown || !should_close(shown)) return;
+    note_close();
+}
+
+extern "C" int sigaction(int signal_number, const struct sigaction* action,
+                         struct sigaction* old_action) {
+    static const auto real_sigaction = real<Action>("sigaction");
+    if (!action || signal_number <= 0 || signal_number >= NSIG || (action->sa_flags & SA_SIGINFO) ||
+        action->sa_handler == SIG_DFL || action->sa_handler == SIG_IGN)
+        return real_sigaction(signal_number, action, old_action);
+    struct sigaction wrapped = *action;
+    show_handlers[signal_number] = action->sa_handler;
+    wrapped.sa_handler = on_signal;
+    return real_sigaction(signal_number, &wrapped, old_action);
+}
+
+extern "C" int raise(int signal_number) {
+    static const auto real_raise = real<Raise>("raise");
+    if (closed && signal_number == signalled) {
+        note_exit();
+        closed = 0;  // written once, not again by the destructor
+    }
+    return real_raise(signal_number);
+}
+
 extern "C" void glfwSwapBuffers(GLFWwindow* window) {
     static const auto swap = real<Swap>("glfwSwapBuffers");
+    shown = window;
     if (frames++ == 0) {
         open_output();
         first_time = last_time;

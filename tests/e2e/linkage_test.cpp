@@ -62,13 +62,16 @@ TEST(Linkage, RunningItLoadsNothingElseAndSoundAddsOneThreadAndNoProcess) {
     // drawn once and the music plays. The screen is the rig's 1920 x 1080 one.
     std::multiset<std::string> silent_threads;
     {
-        ShowRun silent("--no-pulse");
+        // Unwatched, so that no probe is among what is loaded.
+        ShowRun silent("--no-pulse", false);
+        silent.launch_unwatched();
         ASSERT_FALSE(silent.window().empty());
         ASSERT_TRUE(wait_for_main_scene(silent.desktop(), kCentredLeft, kCentredTop));
         silent_threads = thread_names(silent.show().pid);
         EXPECT_TRUE(children_of(silent.show().pid).empty());
     }
-    ShowRun run;
+    ShowRun run("", false);
+    run.launch_unwatched();
     ASSERT_FALSE(run.window().empty());
     ASSERT_TRUE(wait_for_main_scene(run.desktop(), kCentredLeft, kCentredTop));
     const pid_t pid = run.show().pid;

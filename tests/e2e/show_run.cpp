@@ -1,5 +1,6 @@
 #include "show_run.h"
 
+#include "drawn_frames.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,15 @@ bool ShowRun::running() const {
            info.si_pid == 0;
 }
 
-void ShowRun::launch(const std::string& environment) {
+void ShowRun::launch(double row_seconds) {
+    launch_unwatched(frame_probe_environment(desktop_.dir + "/frames", row_seconds));
+    frames_file_ = desktop_.dir + "/frames";
+}
+
+void ShowRun::launch_unwatched(const std::string& environment) {
     end_if_running(show_);
     show_ = launch_show(desktop_, environment);
     window_.clear();
     window_looked_for_ = false;
+    frames_file_.clear();
 }

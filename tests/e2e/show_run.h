@@ -8,7 +8,8 @@
 
 class ShowRun {
 public:
-    // Starts a desktop with session.sh options and, unless told to wait, the show on it.
+    // Starts a desktop with session.sh options and, unless told to wait, the show on it,
+    // watched by the frame probe.
     explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true);
     ~ShowRun();
     ShowRun(const ShowRun&) = delete;
@@ -19,13 +20,22 @@ public:
     // The show's window once it is mapped and the frame loop draws into it; empty when
     // none appeared or nothing was drawn.
     const std::string& window();
-    // Starts the show, ending one that still runs; `environment` as launch_show takes it.
-    void launch(const std::string& environment = "");
+    // Starts the show, ending one that still runs, watched by the frame probe
+    // (drawn_frames.h), which writes down the rows of the frames within `row_seconds` of
+    // the first.
+    void launch(double row_seconds = 0.0);
+    // Starts the show with `environment` as launch_show takes it and no frame probe (it
+    // may bring a probe of its own), or as it is (an empty one: nothing in memory but
+    // what the show loads itself).
+    void launch_unwatched(const std::string& environment = "");
     bool running() const;
+    // Where the frame probe writes; empty when the show is not watched.
+    const std::string& frames_file() const { return frames_file_; }
 
 private:
     Desktop desktop_;
     ShowProcess show_;
     std::string window_;
     bool window_looked_for_ = false;
+    std::string frames_file_;
 };

@@ -14,8 +14,7 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
     ShowRun run("--size 1920x1080", false);
     const Desktop& desktop = run.desktop();
     // Rows for the first ten seconds: the curtain and well past it, even with late frames.
-    const std::string frames_file = desktop.dir + "/frames";
-    run.launch(frame_probe_environment(frames_file, 10.0));
+    run.launch(10.0);
     ASSERT_FALSE(run.window().empty());
     constexpr int left = kCentredLeft, top = kCentredTop;
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
@@ -23,7 +22,8 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
     // Every frame the show drew until one past the curtain's end at pi: the bars close over
     // black as deep as the show's clock says, in their colour from blue towards purple,
     // meet, open on the purple scene and are gone.
-    const std::vector<DrawnFrame> frames = wait_for_drawn_frames(frames_file, 3.3, kGiveUpAfter);
+    const std::vector<DrawnFrame> frames =
+        wait_for_drawn_frames(run.frames_file(), 3.3, kGiveUpAfter);
     const CurtainVerdict curtain = judge_curtain(frames);
     EXPECT_EQ(curtain.fault, "");
     EXPECT_GT(curtain.closing, 0) << "no frame drew the bars closing over black";

@@ -47,7 +47,8 @@ bool wait_for_stop(pid_t pid, double seconds) {
 TEST_P(Stalled, TheMainSceneStillComesAndEscapeEndsWithZero) {
     const Stall stall = GetParam();
     ShowRun run("--size 1920x1080", false);
-    run.launch(preload_environment(STALL_PROBE) + " STALL_PROBE_AT=" + std::to_string(stall.at));
+    run.launch_unwatched(preload_environment(STALL_PROBE) +
+                         " STALL_PROBE_AT=" + std::to_string(stall.at));
     ASSERT_TRUE(wait_for_stop(run.show().pid, 60.0)) << "the show never stalled before the peak";
     // The stall itself is what is tested: this period is the stimulus, not a wait.
     std::this_thread::sleep_for(std::chrono::duration<double>(stall.seconds));

@@ -41,6 +41,6 @@ TEST(WindowManager, ClosingTheWindowThroughItEndsTheShowWithZero) {
     ASSERT_FALSE(run.window().empty());
     // wmctrl asks openbox, which sends the window WM_DELETE_WINDOW as its close button would.
     EXPECT_EQ(run_on(run.desktop(), "wmctrl -c \"Vantrel - Tollmere\" && echo asked"), "asked\n");
-    expect_ends_with(run.show(), 0, 5.0);
+    expect_closed_show_ends_with(run, 0, 5.0);
 }
 }  // namespace
