@@ -21,8 +21,8 @@ struct FrameRecordHeader {
 // Two records of the show's end follow the frames, with `rows` set to these marks: the
 // close, written once by the first event polling after which the window is asked to close
 // (`number` the frame of that pass, `time` as for a frame), and the exit, written as the
-// process exits (`time` the seconds since the close, less those the main thread spent
-// waiting for a processor: the show's own time, whatever the machine's load).
+// process exits (`time` the seconds since the close as on a machine that gives the show
+// a processor to itself; frame_probe.cpp says how that is worked out).
 inline constexpr std::uint32_t kCloseMark = 0xfffffffe;
 inline constexpr std::uint32_t kExitMark = 0xffffffff;
 struct RowRecord {

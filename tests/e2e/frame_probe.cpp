@@ -5,7 +5,11 @@
 // the back buffer as it is about to be presented. The records go to FRAME_PROBE_FILE,
 // one write each, in the layout of drawn_frames.h. It stands in for glfwPollEvents as
 // well, to write down the pass whose event polling asked the window to close, and writes
-// down at exit how long that took in the show's own time. For an ending signal it wraps
+// down at exit how long that took, scaled to a machine that gives the show a processor to
+// itself: the wall-clock time times the share of the main thread's runnable time, from
+// the first frame to the close, that it spent running rather than waiting for a processor.
+// On a loaded machine the X server, the driver's threads and the show's own all wait alike,
+// so their waits stretch the exit by about the same factor. For an ending signal it wraps
 // the show's handler (sigaction) to write down the pass the signal came in, and writes the
 // exit down as the show raises the signal again to die of it.
 //
@@ -58,7 +62,7 @@ std::vector<std::uint32_t> pixels;
 std::vector<unsigned char> record;
 GLFWwindow* shown = nullptr;
 volatile sig_atomic_t closed = 0;
-double closed_at = 0.0, closed_waiting = 0.0;
+double closed_at = 0.0;
 
 void write_mark(std::uint32_t number, std::uint32_t mark, double time) {
     const FrameRecordHeader header{number, mark, time};
@@ -71,36 +75,47 @@ double monotonic_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Seconds the main thread has spent runnable but waiting for a processor (the second field
-// of its schedstat); 0 where the kernel does not keep it, which counts the wait as the
-// show's own time. With open and read alone, as a signal handler may call them.
+// The main thread's time running and waiting for a processor so far, in nanoseconds (the
+// first two fields of its schedstat); zero where the kernel does not keep them. With open
+// and read alone, as a signal handler may call them.
 char schedstat_path[64] = "";
-double seconds_waiting_for_a_processor() {
+struct Cpu {
+    double running = 0, waiting = 0;
+};
+Cpu main_thread_cpu() {
+    Cpu cpu;
     const int f = open(schedstat_path, O_RDONLY | O_CLOEXEC);
-    if (f < 0) return 0.0;
+    if (f < 0) return cpu;
     char text[128];
     const ssize_t n = read(f, text, sizeof text - 1);
     close(f);
-    if (n <= 0) return 0.0;
+    if (n <= 0) return cpu;
     text[n] = 0;
+    double* fields[] = {&cpu.running, &cpu.waiting};
     const char* c = text;
-    while (*c && *c != ' ') ++c;  // past the time it ran
-    unsigned long long waiting = 0;
-    for (++c; *c >= '0' && *c <= '9'; ++c) waiting = waiting * 10 + static_cast<unsigned>(*c - '0');
-    return static_cast<double>(waiting) * 1e-9;
+    for (double* field : fields) {
+        unsigned long long value = 0;
+        for (; *c >= '0' && *c <= '9'; ++c) value = value * 10 + static_cast<unsigned>(*c - '0');
+        *field = static_cast<double>(value);
+        if (*c == ' ') ++c;
+    }
+    return cpu;
 }
+
+Cpu at_first_frame;
+double share = 1.0;  // of its runnable time the main thread ran, first frame to close
 
 void note_close() {
     closed = 1;
     closed_at = monotonic_seconds();
-    closed_waiting = seconds_waiting_for_a_processor();
+    const Cpu now = main_thread_cpu();
+    const double ran = now.running - at_first_frame.running;
+    const double waited = now.waiting - at_first_frame.waiting;
+    if (ran > 0 && waited >= 0) share = ran / (ran + waited);
     write_mark(frames, kCloseMark, last_time);
 }
 
-void note_exit() {
-    const double wall = monotonic_seconds() - closed_at;
-    write_mark(frames, kExitMark, wall - (seconds_waiting_for_a_processor() - closed_waiting));
-}
+void note_exit() { write_mark(frames, kExitMark, (monotonic_seconds() - closed_at) * share); }
 
 __attribute__((constructor)) void find_main_thread() {
     std::snprintf(schedstat_path, sizeof schedstat_path, "/proc/self/task/%d/schedstat",
@@ -198,6 +213,7 @@ extern "C" void glfwSwapBuffers(GLFWwindow* window) {
     if (frames++ == 0) {
         open_output();
         first_time = last_time;
+        at_first_frame = main_thread_cpu();
     }
     if (out >= 0) {
         FrameRecordHeader header{frames, 0, last_time};

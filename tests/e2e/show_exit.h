@@ -11,9 +11,10 @@
 void expect_ends_with(const ShowProcess& show, int status, double seconds);
 // The show, asked to close its window (Escape, or the window manager), ends with `status`
 // and prints nothing; when watched by the frame probe, the pass whose event polling asked
-// it to close was its last frame, and it was gone within `own_seconds` of the show's own
-// time: the seconds it ran or slept, not those it waited for a processor, so that a
-// loaded machine stretches neither. Unwatched, only the status and the silence count.
+// it to close was its last frame, and it was gone within `own_seconds` on a machine that
+// gives it a processor to itself: the time it took, scaled by the share of processor time
+// the show got before (frame_probe.cpp), so that a loaded machine stretches neither.
+// Unwatched, only the status and the silence count.
 void expect_closed_show_ends_with(ShowRun& run, int status, double own_seconds);
 // The same for a show sent an ending signal, which it dies of (`status` 128 + N): the
 // pass the signal came in may still finish its frame, no later one is drawn.
