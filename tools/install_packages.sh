@@ -12,6 +12,7 @@ build_packages=(
     libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libxrandr2 libxinerama1 libxcursor1 libxi6
     libpulse-dev libxmp-dev libstb-dev
+    libx11-dev
 )
 # Xvfb, and Xorg on the dummy video driver for a screen with real video modes (xrandr to
 # read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with
