@@ -66,6 +66,41 @@ Geometry centred_on(const Geometry& monitor) {
             768};
 }
 
+// How far the window manager's frame reaches above the content area (_NET_FRAME_EXTENTS:
+// left, right, top, bottom); 0 without a frame.
+int frame_top(const Desktop& desktop, const std::string& window) {
+    const std::string text = window_property(desktop, window, "_NET_FRAME_EXTENTS");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::size_t at = text.find('=');
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+        return 0;
+    return top;
+}
+
+// Centred on the monitor, but pushed down by as much as the window manager's frame would
+// stick out above it: xfwm4 keeps the title bar on a monitor the frame fits across.
+Geometry title_kept_on(const Desktop& desktop, const std::string& window,
+                       const Geometry& monitor) {
+    Geometry kept = centred_on(monitor);
+    kept.y = std::max(kept.y, monitor.y + frame_top(desktop, window));
+    return kept;
+}
+
+// Waits until the window is centred on the monitor where the window manager lets the show
+// place it (centred, or centred with its title kept on the monitor). The last geometry seen.
+Geometry wait_for_centred(const Desktop& desktop, const std::string& window,
+                          const Geometry& monitor, double seconds = 5.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const Geometry seen = window_geometry(desktop, window);
+        if (seen == centred_on(monitor) || seen == title_kept_on(desktop, window, monitor) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return seen;
+        pause_for(0.05);
+    }
+}
+
 // The raw status waitpid gives once the show has ended, or -1 when it still runs after
 // `seconds` (it is then killed).
 int wait_status(const ShowProcess& show, double seconds) {
@@ -101,38 +136,6 @@ void expect_killed_by(const ShowProcess& show, int signal_number, double seconds
     EXPECT_EQ(printed_by(show), "");
 }
 
-// The main scene drawn into the largest centred 4:3 rectangle of the monitor, black
-// outside it: purple just inside the rectangle's corners, black in the middle of any bar.
-bool wait_for_fitted_main_scene(const Desktop& desktop, const Geometry& monitor,
-                                double seconds = 20.0) {
-    const int width = std::min(monitor.width, monitor.height * 4 / 3);
-    const int height = width * 3 / 4;
-    const int left = monitor.x + (monitor.width - width) / 2;
-    const int top = monitor.y + (monitor.height - height) / 2;
-    const int inset_x = width / 100 + 2, inset_y = height / 100 + 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        const Screenshot shot = take_screenshot(desktop);
-        bool ok = shot.width >= monitor.x + monitor.width && shot.height >= monitor.y + monitor.height;
-        for (int x : {left + inset_x, left + width - 1 - inset_x})
-            for (int y : {top + inset_y, top + height - 1 - inset_y})
-                ok = ok && near(shot.at(x, y), kPurple, kShotTolerance);
-        if (ok && left - monitor.x > 4) {
-            ok = near(shot.at(monitor.x + (left - monitor.x) / 2, monitor.y + monitor.height / 2),
-                      {0, 0, 0}, kShotTolerance) &&
-                 near(shot.at(left + width + (left - monitor.x) / 2, monitor.y + monitor.height / 2),
-                      {0, 0, 0}, kShotTolerance);
-        }
-        if (ok && top - monitor.y > 4) {
-            ok = near(shot.at(monitor.x + monitor.width / 2, monitor.y + (top - monitor.y) / 2),
-                      {0, 0, 0}, kShotTolerance);
-        }
-        if (ok) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pause_for(0.2);
-    }
-}
-
 // ---- The desktops ----
 
 struct DesktopCase {
@@ -154,8 +157,9 @@ void expect_full_screen_on_primary(const Desktop& desktop, const std::string& wi
         EXPECT_TRUE(wait_for_main_scene(desktop, primary.x, primary.y));
         return;
     }
+    // These screens have one monitor: the screenshot is the primary's picture.
     EXPECT_EQ(wait_for_geometry(desktop, window, primary), primary);
-    EXPECT_TRUE(wait_for_fitted_main_scene(desktop, primary));
+    EXPECT_EQ(wait_for_fitted_main_scene(desktop), "");
 }
 
 TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero) {
@@ -171,10 +175,13 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
 
     EXPECT_EQ(window_property(desktop, run.window(), "WM_NAME"),
               "WM_NAME(STRING) = \"Vantrel - Tollmere\"\n");
-    EXPECT_EQ(wait_for_geometry(desktop, run.window(), centred), centred);
-    const bool fits = centred.x >= 0 && centred.y >= 0;
-    if (fits) {
-        EXPECT_TRUE(wait_for_main_scene(desktop, centred.x, centred.y));
+    const Geometry windowed = wait_for_centred(desktop, run.window(), primary);
+    EXPECT_TRUE(windowed == centred || windowed == title_kept_on(desktop, run.window(), primary))
+        << windowed << ", not " << centred;
+    if (windowed.x >= primary.x && windowed.y >= primary.y &&
+        windowed.x + 1024 <= primary.x + primary.width &&
+        windowed.y + 768 <= primary.y + primary.height) {
+        EXPECT_TRUE(wait_for_main_scene(desktop, windowed.x, windowed.y));
     }
 
     focus_window(desktop, run.window());
@@ -185,7 +192,7 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
               true);
     press_keys(desktop, "F11");
     EXPECT_TRUE(wait_for_screen_mode(desktop, own_mode));
-    EXPECT_EQ(wait_for_geometry(desktop, run.window(), centred), centred);
+    EXPECT_EQ(wait_for_centred(desktop, run.window(), primary), windowed);
     focus_window(desktop, run.window());
     press_keys(desktop, "Escape");
     expect_exit_zero(run.show());
