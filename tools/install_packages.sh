@@ -27,6 +27,8 @@ test_packages=(
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
     binutils desktop-file-utils
+    # The window managers of the X11 desktops the show is tried on: i3, Xfce's and GNOME's.
+    i3-wm xfwm4 mutter
 )
 # cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
 package_packages=(
