@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "desktop.h"
 #include "keyboard.h"
@@ -55,7 +56,10 @@ Geometry primary_monitor(const Desktop& desktop) {
             std::sscanf(line.c_str() + at, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) != 4)
             continue;
         if (first.width == 0) first = g;
-        if (line.find(" primary") != std::string::npos) primary = g, found = true;
+        if (line.find(" primary") != std::string::npos) {
+            primary = g;
+            found = true;
+        }
     }
     return found ? primary : first;
 }
@@ -80,8 +84,7 @@ int frame_top(const Desktop& desktop, const std::string& window) {
 
 // Centred on the monitor, but pushed down by as much as the window manager's frame would
 // stick out above it: xfwm4 keeps the title bar on a monitor the frame fits across.
-Geometry title_kept_on(const Desktop& desktop, const std::string& window,
-                       const Geometry& monitor) {
+Geometry title_kept_on(const Desktop& desktop, const std::string& window, const Geometry& monitor) {
     Geometry kept = centred_on(monitor);
     kept.y = std::max(kept.y, monitor.y + frame_top(desktop, window));
     return kept;
@@ -187,9 +190,9 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
     focus_window(desktop, run.window());
     press_keys(desktop, "F11");
     expect_full_screen_on_primary(desktop, run.window(), primary, c.switches_mode);
-    EXPECT_EQ(window_property(desktop, run.window(), "_NET_WM_STATE")
-                  .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos,
-              true);
+    EXPECT_NE(
+        window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
+        std::string::npos);
     press_keys(desktop, "F11");
     EXPECT_TRUE(wait_for_screen_mode(desktop, own_mode));
     EXPECT_EQ(wait_for_centred(desktop, run.window(), primary), windowed);
@@ -229,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"xfwm4_Xorg", "--xorg --wm xfwm4", true},
         DesktopCase{"mutter_Xorg", "--xorg --wm mutter", true},
         // Two monitors, the primary (1280 x 1024) right of the other (1920 x 1080).
-        DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox",
-                    true},
+        DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
         DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
         DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true},
         DesktopCase{"mutter_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm mutter", true}),
@@ -251,8 +253,7 @@ std::string way_name(const std::tuple<Way, OutsideChange>& param) {
     return std::string(ways[static_cast<int>(std::get<0>(param))]) + "_" + std::get<1>(param).name;
 }
 
-class ModeChangedFromOutside
-    : public testing::TestWithParam<std::tuple<Way, OutsideChange>> {};
+class ModeChangedFromOutside : public testing::TestWithParam<std::tuple<Way, OutsideChange>> {};
 
 TEST_P(ModeChangedFromOutside, EachWayOutEndsAsUsualSilentlyInASaneMode) {
     const auto [way, change] = GetParam();
@@ -298,11 +299,10 @@ TEST_P(ModeChangedFromOutside, EachWayOutEndsAsUsualSilentlyInASaneMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ModeChangedFromOutside,
-    testing::Combine(testing::Values(Way::Escape, Way::F11ThenEscape, Way::Sigterm),
-                     testing::Values(OutsideChange{"ScreenShrunkTo800x600", "-s 800x600",
-                                                   "800x600"},
-                                     OutsideChange{"MonitorSetTo1280x1024",
-                                                   "--output DUMMY0 --mode 1280x1024",
-                                                   "1280x1024"})),
+    testing::Combine(
+        testing::Values(Way::Escape, Way::F11ThenEscape, Way::Sigterm),
+        testing::Values(OutsideChange{"ScreenShrunkTo800x600", "-s 800x600", "800x600"},
+                        OutsideChange{"MonitorSetTo1280x1024", "--output DUMMY0 --mode 1280x1024",
+                                      "1280x1024"})),
     [](const auto& info) { return way_name(info.param); });
 }  // namespace
