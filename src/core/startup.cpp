@@ -71,6 +71,7 @@ namespace {
 void start_up() {
     if (!glfwInit()) std::exit(1);
     glfwSetErrorCallback(on_glfw_error);
+    ignore_x_errors();
     // A display that cannot give us a window or context is not an error of the show.
     if (!create_show_window()) std::exit(0);
 
