@@ -93,14 +93,16 @@ start_weston() {
         </dev/null >"$dir/xvfb.log" 2>&1 3>"$dir/xvfb-display" &
     echo $! > "$dir/xvfb.pid"
     wait_until "Xvfb did not start" "$dir/xvfb.log" test -s "$dir/xvfb-display"
+    # weston adds to its log: an earlier run's display must not be taken for this one's.
+    rm -f "$dir/weston.log"
     start_tree "${clean_env[@]}" DISPLAY=":$(tr -d '\n' < "$dir/xvfb-display")" weston \
         --backend=x11-backend.so --use-pixman --width="${size%x*}" \
         --height="${size#*x}" --xwayland --idle-time=0 --socket=wayland-rig \
         --log="$dir/weston.log"
     wait_until "weston did not start" "$dir/weston.log" \
         grep -qs "xserver listening on display" "$dir/weston.log"
-    sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" \
-        > "$dir/display"
+    sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" |
+        head -n 1 > "$dir/display"
 }
 
 start_sway() {
@@ -178,6 +180,15 @@ stop_all() {
     stop_xvfb
 }
 
+# Where weston draws the close button of a window's title bar: 13 px in from the content's
+# right edge and 12 px above it, the content's corner as the X server has it (xdotool's own
+# geometry counts the frame's offset twice).
+close_button_of() {
+    on_display xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 } END { print x + w - 13, y - 12 }'
+}
+
 close_window() {
     local title=$1
     case $(cat "$dir/compositor") in
@@ -188,12 +199,20 @@ close_window() {
         ;;
     weston)
         # weston keeps no client list for wmctrl: its user clicks the close button in the
-        # title bar it draws, 13 px in from the right edge and 12 px above the content.
-        local window x y w
+        # title bar it draws.
+        local window corner="" seen
         window=$(on_display xdotool search --onlyvisible --name "^$title\$" | head -n 1)
         [ -n "$window" ] || { echo "no window titled $title" >&2; return 1; }
-        eval "$(on_display xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH)=')"
-        on_display xdotool mousemove $((X + WIDTH - 13)) $((Y - 12)) click 1
+        # weston places a new window a moment after it is mapped: the button is clicked
+        # once the window has stayed where it is while the pointer went there.
+        for _ in $(seq 1 100); do
+            seen=$(close_button_of "$window")
+            [ "$seen" = "$corner" ] && break
+            corner=$seen
+            # shellcheck disable=SC2086
+            on_display xdotool mousemove $corner
+        done
+        on_display xdotool click 1
         ;;
     *)
         on_display wmctrl -c "$title"
