@@ -27,6 +27,9 @@ test_packages=(
     openmpt123 openbox wmctrl
     binutils desktop-file-utils
 )
+# The Wayland desktops, each showing the show through its Xwayland: GNOME's mutter, weston,
+# KDE's kwin (without its recommends, which are a whole Plasma desktop) and sway.
+test_packages+=(mutter weston kwin-wayland sway xwayland)
 # cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
 package_packages=(
     dpkg-dev file lintian desktop-file-utils
