@@ -251,7 +251,13 @@ close)
     ;;
 down)
     stop_all
-    left=$(processes_left)
+    # Its session's processes, and any that left the session but still name DIR on their
+    # command line (the compositor's configuration, the session command, kwin's copy).
+    for _ in $(seq 1 40); do
+        left="$(processes_left)$(pgrep -a -f -- "$dir/" || true)"
+        [ -z "$left" ] && break
+        sleep 0.05
+    done
     if [ -n "$left" ]; then
         echo "left running after down: $left" >&2
         exit 1
