@@ -97,9 +97,8 @@ Screenshot::Pixel Screenshot::at(int x, int y) const {
 
 Screenshot take_screenshot(const Desktop& d, const std::string& window) {
     Screenshot shot;
-    const std::string ppm =
-        run_on(d, "xwd " + (window.empty() ? "-root" : "-id " + window) +
-                      " -silent | convert xwd:- -depth 8 ppm:-");
+    const std::string ppm = run_on(d, "xwd " + (window.empty() ? "-root" : "-id " + window) +
+                                          " -silent | convert xwd:- -depth 8 ppm:-");
     std::istringstream in(ppm);
     // Header fields, past the comments convert puts between them.
     auto field = [&in]() {

@@ -64,7 +64,8 @@ bool wait_for_main_scene_in(const Desktop& desktop, const std::string& window,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const Screenshot shot = take_screenshot(desktop, window);
-        if (shot.width == 1024 && shot.height == 768 && near(shot.at(5, 5), kPurple, kShotTolerance) &&
+        if (shot.width == 1024 && shot.height == 768 &&
+            near(shot.at(5, 5), kPurple, kShotTolerance) &&
             near(shot.at(1018, 760), kPurple, kShotTolerance))
             return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -106,8 +106,9 @@ start_weston() {
 }
 
 start_sway() {
-    id "$rig_user" >/dev/null 2>&1 ||
-        useradd --system --no-create-home --shell /usr/sbin/nologin "$rig_user"
+    # Under a lock: two desktops started at once must not both try to make the user.
+    flock /tmp/demo-rig-user.lock sh -c "id $rig_user >/dev/null 2>&1 ||
+        useradd --system --no-create-home --shell /usr/sbin/nologin $rig_user"
     # DIR itself may be private to root; the user needs a way through to its own folder.
     chmod 711 "$dir"
     local own="$dir/sway"
