@@ -2,10 +2,11 @@
 # A private Wayland desktop for the tests: a real compositor on a screen of its own, with
 # the Xwayland server through which the show (an X client) reaches it. Everything the
 # compositor needs lives under DIR; the tests' user (root) may connect to its Xwayland.
+# The desktop's sound is the rig's usual PulseAudio daemon on a null sink (session.sh).
 #
 #   compositor.sh up DIR --compositor mutter|weston|kwin|sway [--size WxH]
-#       starts it and writes DIR/env (DISPLAY=..., the Xwayland's) once that display
-#       answers with a root window of the screen's size
+#       starts it and writes DIR/env (DISPLAY=..., the Xwayland's, once that display
+#       answers with a root window of the screen's size; PULSE_SERVER=...)
 #         mutter  GNOME's, headless with one virtual monitor, on a session bus of its own
 #         weston  on a private Xvfb screen (its headless backend has no seat, so no window
 #                 could ever get the keyboard); it places windows itself
@@ -20,6 +21,7 @@
 #       runs COMMAND with DIR/env exported
 set -euo pipefail
 
+session=$(cd "$(dirname "$0")" && pwd)/session.sh
 cmd=${1:?usage: compositor.sh up|close|down|run DIR ...}
 dir=${2:?usage: compositor.sh up|close|down|run DIR ...}
 shift 2
@@ -234,7 +236,8 @@ up)
     done
     mkdir -p "$dir"
     stop_all
-    rm -f "$dir/display" "$dir/env"
+    rm -f "$dir/display"
+    "$session" up "$dir" --no-x
     echo "$compositor" > "$dir/compositor"
     case $compositor in
     mutter) start_mutter ;;
@@ -245,13 +248,14 @@ up)
     esac
     wait_until "the Xwayland of $compositor did not come up in $size" "$dir/compositor.log" \
         screen_ready
-    echo "DISPLAY=$(tr -d '\n' < "$dir/display")" > "$dir/env"
+    echo "DISPLAY=$(tr -d '\n' < "$dir/display")" >> "$dir/env"
     ;;
 close)
     close_window "${1:?usage: compositor.sh close DIR TITLE}"
     ;;
 down)
     stop_all
+    "$session" down "$dir" || exit 1
     # Its session's processes, and any that left the session but still name DIR on their
     # command line (the compositor's configuration, the session command, kwin's copy).
     for _ in $(seq 1 40); do
