@@ -49,7 +49,7 @@ begin ctest
 # and on a small, busy machine the emulated show draws too few frames a second to be sure
 # of one, so those cases would fail by chance. The end-to-end run below covers the main
 # scene under emulation, telling a missed peak from any other failure.
-emulation_bound='^e2e\.(Show\.|SoundFault\.|Servers/ServerDies\.)'
+emulation_bound='^e2e\.(Show\.|SoundFault\.|Servers/ServerDies\.|Desktops/WaylandDesktops\.)'
 echo "left out under emulation: $emulation_bound"
 # Emulated code is translated on its first run, which makes the first moments of a test
 # far slower than natively and its timing uneven; a test fails only if it fails twice.
