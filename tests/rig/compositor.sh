@@ -237,6 +237,12 @@ up)
     mkdir -p "$dir"
     stop_all
     rm -f "$dir/display"
+    # Where every Xwayland puts its socket; the machine's boot makes it, but a container
+    # may start without, and mutter will not make it itself.
+    if [ ! -d /tmp/.X11-unix ]; then
+        mkdir -p /tmp/.X11-unix
+        chmod 1777 /tmp/.X11-unix
+    fi
     "$session" up "$dir" --no-x
     echo "$compositor" > "$dir/compositor"
     case $compositor in
