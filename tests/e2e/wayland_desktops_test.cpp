@@ -121,8 +121,10 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
     expect_ends_with(run.show(), 0, 5.0);
 }
 
-// Every compositor on the common wide screen; GNOME's also on a portrait screen and a
-// 4K one, the picture then fitted to the width and scaled past twice its size.
+// Every compositor on the common wide screen; GNOME's also on a portrait screen, where the
+// picture is fitted to the width, and on a 4K one, where it is scaled by 2.8. (sway centres
+// a floating window itself, wherever the program asked for it: there the centred window is
+// what the user sees, not the program's doing.)
 INSTANTIATE_TEST_SUITE_P(
     Desktops, WaylandDesktops,
     testing::Values(WaylandDesktop{"Gnome1920x1080", "mutter", 1920, 1080, false},
