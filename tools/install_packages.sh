@@ -30,6 +30,9 @@ test_packages=(
     # The window managers of the X11 desktops the show is tried on: i3, Xfce's and GNOME's.
     i3-wm xfwm4 mutter
 )
+# The Wayland desktops, each showing the show through its Xwayland: GNOME's mutter, weston,
+# KDE's kwin (without its recommends, which are a whole Plasma desktop) and sway.
+test_packages+=(mutter weston kwin-wayland sway xwayland)
 # cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
 package_packages=(
     dpkg-dev file lintian desktop-file-utils

@@ -21,11 +21,12 @@ std::string env_prefix(const Desktop& d) {
 }
 }  // namespace
 
-Desktop start_desktop(const std::string& options) {
+Desktop start_desktop(const std::string& options, const std::string& rig) {
     char pattern[] = "/tmp/demo-e2e-XXXXXX";
     Desktop d;
     d.dir = mkdtemp(pattern);
-    std::system((std::string(RIG_SESSION) + " up " + d.dir + " " + options).c_str());
+    d.rig = rig;
+    std::system((rig + " up " + d.dir + " " + options).c_str());
     std::ifstream env(d.dir + "/env");
     std::string line;
     while (std::getline(env, line)) {
@@ -36,7 +37,7 @@ Desktop start_desktop(const std::string& options) {
 }
 
 bool stop_desktop(const Desktop& d) {
-    const int status = std::system((std::string(RIG_SESSION) + " down " + d.dir).c_str());
+    const int status = std::system((d.rig + " down " + d.dir).c_str());
     std::system(("rm -rf " + d.dir).c_str());
     return status == 0;
 }
@@ -94,9 +95,10 @@ Screenshot::Pixel Screenshot::at(int x, int y) const {
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
-Screenshot take_screenshot(const Desktop& d) {
+Screenshot take_screenshot(const Desktop& d, const std::string& window) {
     Screenshot shot;
-    const std::string ppm = run_on(d, "xwd -root -silent | convert xwd:- -depth 8 ppm:-");
+    const std::string ppm = run_on(d, "xwd " + (window.empty() ? "-root" : "-id " + window) +
+                                          " -silent | convert xwd:- -depth 8 ppm:-");
     std::istringstream in(ppm);
     // Header fields, past the comments convert puts between them.
     auto field = [&in]() {

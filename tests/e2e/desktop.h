@@ -13,10 +13,12 @@ struct Desktop {
     std::string dir;
     std::string display;       // ":N", empty without an X server
     std::string pulse_server;  // empty without a sound server
+    std::string rig;           // the rig script that started it and stops it
 };
 
-// Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse").
-Desktop start_desktop(const std::string& options = "");
+// Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse"),
+// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops).
+Desktop start_desktop(const std::string& options = "", const std::string& rig = RIG_SESSION);
 // False when down found the rig's programs still running or the screen left in another
 // mode than it started in; down says which on standard error.
 bool stop_desktop(const Desktop& desktop);
@@ -50,4 +52,6 @@ struct Screenshot {
     using Pixel = Rgb;
     Pixel at(int x, int y) const;
 };
-Screenshot take_screenshot(const Desktop& desktop);
+// The whole screen; or one window's contents, where the screen's own cannot be read
+// (an Xwayland has no picture of its root window).
+Screenshot take_screenshot(const Desktop& desktop, const std::string& window = "");

@@ -18,8 +18,8 @@ void end_if_running(const ShowProcess& show) {
 }
 }  // namespace
 
-ShowRun::ShowRun(const std::string& desktop_options, bool launch_now)
-    : desktop_(start_desktop(desktop_options)) {
+ShowRun::ShowRun(const std::string& desktop_options, bool launch_now, const std::string& rig)
+    : desktop_(start_desktop(desktop_options, rig)) {
     if (launch_now) launch();
 }
 

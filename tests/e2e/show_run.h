@@ -8,8 +8,10 @@
 
 class ShowRun {
 public:
-    // Starts a desktop with session.sh options and, unless told to wait, the show on it.
-    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true);
+    // Starts a desktop with the rig script's options (session.sh's unless another is
+    // named) and, unless told to wait, the show on it.
+    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true,
+                     const std::string& rig = RIG_SESSION);
     ~ShowRun();
     ShowRun(const ShowRun&) = delete;
     ShowRun& operator=(const ShowRun&) = delete;
