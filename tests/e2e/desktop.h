@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "process_end.h"
 #include "rgb.h"
 
 struct Desktop {
@@ -26,11 +27,17 @@ struct ShowProcess {
     std::string output;  // file receiving everything the show writes to stdout and stderr
 };
 
+// What a test changes about the show's start, beyond the desktop.
+struct ShowLaunch {
+    std::string env;           // NAME=value words added to the show's environment
+    std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
+};
+
 // Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
-ShowProcess launch_show(const Desktop& desktop);
-// The exit status, or -1 when the show is still running after `seconds` (it is then killed).
-int wait_for_exit(const ShowProcess& show, double seconds);
+ShowProcess launch_show(const Desktop& desktop, const ShowLaunch& how = {});
+// How the show ended; still running when it has not after `seconds` (it is then killed).
+ProcessEnd wait_for_exit(const ShowProcess& show, double seconds);
 // Everything the show wrote to its stdout and stderr so far.
 std::string printed_by(const ShowProcess& show);
 

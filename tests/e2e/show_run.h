@@ -20,7 +20,7 @@ public:
     // none appeared or nothing was drawn.
     const std::string& window();
     // Starts the show, ending one that still runs.
-    void launch();
+    void launch(const ShowLaunch& how = {});
     bool running() const;
 
 private:

@@ -2,6 +2,7 @@
 // null sink played, recorded from the sink's monitor, on PulseAudio and on PipeWire.
 #include <gtest/gtest.h>
 
+#include "pulse_calls.h"
 #include "show_exit.h"
 #include "show_run.h"
 #include "sink_capture.h"
@@ -49,4 +50,42 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, Sound, testing::ValuesIn(kSoundServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+bool on_stream_or_context(const PulseCall& call) {
+    return call.name.rfind("pa_stream_", 0) == 0 || call.name.rfind("pa_context_", 0) == 0;
+}
+
+// libpulse's objects are not thread-safe: once the audio thread runs the loop, the stream
+// and the context are its alone, the uncorking on the first frame included. The probe
+// sees every call the show makes on them (tests/e2e/pulse_probe.cpp).
+TEST(SoundThread, OnceTheLoopRunsOnlyItsThreadCallsOnTheStreamOrTheContext) {
+    ShowRun run("", false);
+    run.launch(with_pulse_probe(run.desktop()));
+    ASSERT_FALSE(run.window().empty());
+    use_sound_server_of(run.desktop());
+    ASSERT_TRUE(wait_until_playing(10.0));
+    // Until the music has reached the sink, so that the write callback has run.
+    pa_simple* capture = open_sink_capture();
+    ASSERT_NE(capture, nullptr);
+    const std::vector<float> recorded = read_sink_capture(capture, 48000 / 2);
+    pa_simple_free(capture);
+    EXPECT_GT(examine_recording(recorded).music_frames, 0);
+    expect_escape_ends_with_zero(run);
+
+    const std::vector<PulseCall> calls = pulse_calls(run.desktop());
+    const PulseCall* loop = first_call(calls, "pa_mainloop_iterate", true);
+    ASSERT_NE(loop, nullptr) << "the probe saw no loop running";
+    EXPECT_NE(loop->thread, run.show().pid) << "the main thread runs the loop";
+    // The probe does see the audio thread's own calls: the uncorking and the music.
+    for (const char* name : {"pa_stream_cork", "pa_stream_write"}) {
+        const PulseCall* call = first_call(calls, name, true);
+        ASSERT_NE(call, nullptr) << name;
+        EXPECT_EQ(call->thread, loop->thread) << name;
+    }
+    for (const PulseCall& call : calls) {
+        if (!call.running || !on_stream_or_context(call)) continue;
+        EXPECT_EQ(call.thread, loop->thread)
+            << call.name << " called on thread " << call.thread << " after start-up";
+    }
+}
 }  // namespace
