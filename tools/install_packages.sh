@@ -26,6 +26,7 @@ test_packages=(
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
     binutils desktop-file-utils
+    libx11-dev
 )
 # cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
 package_packages=(
