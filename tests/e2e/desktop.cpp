@@ -44,7 +44,7 @@ bool stop_desktop(const Desktop& d) {
 ShowProcess launch_show(const Desktop& d, const ShowLaunch& how) {
     ShowProcess show;
     show.output = d.dir + "/show.out";
-    const std::string command = env_prefix(d) + how.env + " " + DEMO_BINARY;
+    const std::string command = env_prefix(d) + how.environment + " " + DEMO_BINARY;
     show.pid = fork();
     if (show.pid == 0) {
         // An ignored signal stays ignored across exec, which is all nohup does to SIGHUP.

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
@@ -29,12 +30,17 @@ struct ShowProcess {
 
 // What a test changes about the show's start, beyond the desktop.
 struct ShowLaunch {
-    std::string env;           // NAME=value words added to the show's environment
+    ShowLaunch(std::string environment_words = "", std::vector<int> ignored_signals = {})
+        : environment(std::move(environment_words)), ignored(std::move(ignored_signals)) {}
+    std::string environment;  // "NAME=VALUE ...", added to the show's environment
     std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
 };
 
 // Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
+// The show's environment beyond them ("NAME=VALUE ...") is given to the show alone, not to
+// the shell that starts it (which, under an emulator, is of another architecture than a
+// preloaded probe).
 ShowProcess launch_show(const Desktop& desktop, const ShowLaunch& how = {});
 // How the show ended; still running when it has not after `seconds` (it is then killed).
 ProcessEnd wait_for_exit(const ShowProcess& show, double seconds);
