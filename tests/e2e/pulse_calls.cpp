@@ -34,3 +34,10 @@ const PulseCall* first_call(const std::vector<PulseCall>& calls, const std::stri
         if (call.name == name && call.running == running) return &call;
     return nullptr;
 }
+
+const PulseCall* earliest_call(const std::vector<PulseCall>& calls, const std::string& name) {
+    const PulseCall* earliest = nullptr;
+    for (const PulseCall& call : calls)
+        if (call.name == name && (!earliest || call.seconds < earliest->seconds)) earliest = &call;
+    return earliest;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// What the preloaded probe (pulse_probe.cpp) saw of the show's libpulse calls.
+// What the preloaded probe (pulse_probe.cpp) saw of the show's libpulse calls and timer
+// reads.
 
 #include <sys/types.h>
 
@@ -24,3 +25,5 @@ std::vector<PulseCall> pulse_calls(const Desktop& desktop);
 // The first call of `name` in the given phase, or none.
 const PulseCall* first_call(const std::vector<PulseCall>& calls, const std::string& name,
                             bool running);
+// The first call of `name` in either phase, or none.
+const PulseCall* earliest_call(const std::vector<PulseCall>& calls, const std::string& name);

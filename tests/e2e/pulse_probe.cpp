@@ -1,4 +1,5 @@
-// A preloaded probe of the show's libpulse calls: which thread makes each, and when.
+// A preloaded probe of the show's libpulse calls: which thread makes each, and when; and
+// of the frames' timer reads, which place them against the first frame.
 //
 // libpulse's objects are not thread-safe. Start-up drives the loop on the main thread;
 // from the first pa_mainloop_iterate (or pa_mainloop_run) on, the thread that runs the loop
@@ -7,6 +8,9 @@
 // from the library's own symbol table when the build is configured), so a call the show
 // adds later is covered too. A wrapper notes the call, then passes its arguments on
 // untouched with GCC's __builtin_apply, which needs no knowledge of the parameters.
+//
+// glfwGetTime is wrapped as well: the frame loop reads the timer once a frame, first on the
+// show's first frame.
 //
 // PULSE_PROBE_REPORT names the file that gets one line for the first call of each function
 // from each thread, in each phase:
@@ -85,5 +89,6 @@ constexpr int stack_bytes = 64;
 
 PASS_ON(pa_mainloop_iterate, note_loop)
 PASS_ON(pa_mainloop_run, note_loop)
+PASS_ON(glfwGetTime, note)
 #define PULSE_PROBE_FUNCTION(name) PASS_ON(name, note)
 #include "pulse_probe_functions.h"
