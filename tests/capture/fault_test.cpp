@@ -109,8 +109,10 @@ TEST(CaptureFaults, WithoutFfmpegItSaysSo) {
 }
 
 // Waits until capture has started its helpers and written some of the output's temporary.
+// Emulated on a busy machine that takes up to a minute; the wait ends well inside the
+// test's own time-out of two.
 std::vector<ChildProcess> helpers_once_writing(pid_t capture, const ScratchDir& dir) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     while (std::chrono::steady_clock::now() < deadline) {
         std::uintmax_t bytes = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path))
