@@ -47,8 +47,8 @@ TEST_P(CaptureSpan, HoldsTheNearestWholeFramesAndTheMusicFromTheFirstOnesMoment)
     const Span& c = GetParam();
     ScratchDir dir;
     const std::string fps = std::to_string(c.fps);
-    const CaptureEnd end = run_capture(capture_call(
-        {"--fps", fps, "--start", c.start, "--seconds", c.seconds, dir / "span.mkv"}));
+    const CaptureEnd end = run_capture(
+        capture_call({"--fps", fps, "--start", c.start, "--seconds", c.seconds, dir / "span.mkv"}));
     ASSERT_EQ(end.status, 0) << end.err;
     auto video = stream_facts(dir / "span.mkv", "v:0");
     EXPECT_EQ(video["r_frame_rate"], fps + "/1");

@@ -94,8 +94,8 @@ TEST(CaptureFrames, FromALaterStartAreThoseOfTheWholeRun) {
 // itself, not the time since the first frame, so a main-scene frame shows the origin.
 TEST(CaptureFrames, CountTheirTimesFromAnEighthOfASecond) {
     ScratchDir dir;
-    const CaptureEnd end = run_capture(
-        capture_call({"--start", "3.8", "--seconds", "0.016", dir / "origin.mkv"}));
+    const CaptureEnd end =
+        run_capture(capture_call({"--start", "3.8", "--seconds", "0.016", dir / "origin.mkv"}));
     ASSERT_EQ(end.status, 0) << end.err;
     constexpr int frame = 228;  // 3.8 s at 60 frames a second
     const auto captured = decoded_frames(dir / "origin.mkv", {0});

@@ -32,7 +32,7 @@ struct ShowProcess {
 struct ShowLaunch {
     ShowLaunch(std::string environment_words = "", std::vector<int> ignored_signals = {})
         : environment(std::move(environment_words)), ignored(std::move(ignored_signals)) {}
-    std::string environment;  // "NAME=VALUE ...", added to the show's environment
+    std::string environment;   // "NAME=VALUE ...", added to the show's environment
     std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
 };
 

@@ -91,20 +91,19 @@ TEST_P(FullScreenEnds, WithTheScreensOwnModeBackBeforeTheProcessIsGone) {
         kill(run.show().pid, c.signal_number);
         break;
     }
-    expect_ends_as(run.show(),
-                   c.end == End::Signal ? killed_by(c.signal_number) : exited_with(0), 2.0);
+    expect_ends_as(run.show(), c.end == End::Signal ? killed_by(c.signal_number) : exited_with(0),
+                   2.0);
     // Read at once, without waiting: the mode must be back by the time the process is gone.
     EXPECT_EQ(screen_mode(desktop), own_mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, FullScreenEnds,
-    testing::Values(FullScreenEnd{"Escape", End::Escape, 0},
-                    FullScreenEnd{"WindowClosed", End::Close, 0},
-                    FullScreenEnd{"SIGINT", End::Signal, SIGINT},
-                    FullScreenEnd{"SIGTERM", End::Signal, SIGTERM},
-                    FullScreenEnd{"SIGHUP", End::Signal, SIGHUP}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, FullScreenEnds,
+                         testing::Values(FullScreenEnd{"Escape", End::Escape, 0},
+                                         FullScreenEnd{"WindowClosed", End::Close, 0},
+                                         FullScreenEnd{"SIGINT", End::Signal, SIGINT},
+                                         FullScreenEnd{"SIGTERM", End::Signal, SIGTERM},
+                                         FullScreenEnd{"SIGHUP", End::Signal, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Full screen and back on the real modes: the window is centred on the screen's own mode
 // again, not on the 1024 x 768 it was switched to.

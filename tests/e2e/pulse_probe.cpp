@@ -48,8 +48,7 @@ void note(const char* name) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::lock_guard<std::mutex> lock(seen_lock);
     for (int i = 0; i < seen_count; ++i)
-        if (seen[i].name == name && seen[i].thread == thread && seen[i].running == running)
-            return;
+        if (seen[i].name == name && seen[i].thread == thread && seen[i].running == running) return;
     if (seen_count == static_cast<int>(sizeof seen / sizeof seen[0])) return;
     seen[seen_count++] = {name, thread, running};
     if (report < 0) {
@@ -58,10 +57,10 @@ void note(const char* name) {
         report = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
     char line[256];
-    const int n = std::snprintf(line, sizeof line, "%s %d %lld %s\n",
-                                running ? "running" : "start-up", static_cast<int>(thread),
-                                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                                name);
+    const int n =
+        std::snprintf(line, sizeof line, "%s %d %lld %s\n", running ? "running" : "start-up",
+                      static_cast<int>(thread),
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, name);
     if (n > 0 && write(report, line, static_cast<size_t>(n)) < 0) return;
 }
 
@@ -79,12 +78,12 @@ AnyFunction real(const char* name) { return reinterpret_cast<AnyFunction>(dlsym(
 constexpr int stack_bytes = 64;
 }  // namespace
 
-#define PASS_ON(name, noting)                                                   \
-    extern "C" void name() {                                                    \
-        void* const arguments = __builtin_apply_args();                         \
-        static const AnyFunction function = real(#name);                        \
-        noting(#name);                                                          \
-        __builtin_return(__builtin_apply(function, arguments, stack_bytes));    \
+#define PASS_ON(name, noting)                                                \
+    extern "C" void name() {                                                 \
+        void* const arguments = __builtin_apply_args();                      \
+        static const AnyFunction function = real(#name);                     \
+        noting(#name);                                                       \
+        __builtin_return(__builtin_apply(function, arguments, stack_bytes)); \
     }
 
 PASS_ON(pa_mainloop_iterate, note_loop)
