@@ -130,6 +130,22 @@ TEST(Curtain, SwitchesOnTheFirstFrameWhoseBarsRoundTo384Rows) {
     EXPECT_EQ(demo_state.scroll_text, scroll_message);
 }
 
+// On the way down the bars round to fewer than 384 rows again from 1.6219 s on. A frame
+// just after that, with no frame at the meeting before it, makes the switch itself: the
+// late switch comes with the first frame past the meeting, not at some later moment.
+TEST(Curtain, TheFirstFramePastTheMeetingMakesAMissedSwitch) {
+    prepare_show();
+    frame_at(first_frame);
+    const double start = demo_state.curtain_start;
+    frame_at(start + 1.5083);
+    EXPECT_FALSE(demo_state.logo_on);
+    frame_at(start + 1.6250);
+    EXPECT_GT(drawn_at(), M_PI / 2);
+    EXPECT_LT(height_at(drawn_at()), 383.5) << "the timer ran on too far for the sample to tell";
+    EXPECT_TRUE(demo_state.logo_on);
+    EXPECT_TRUE(demo_state.cube_on);
+}
+
 // The curtain ends with the first frame past pi seconds: half a millisecond before, the bars
 // are 0.19 rows high and it runs on (ending once they round to no rows would end it here);
 // half a millisecond after, it ends (waiting for a row below zero would not).
