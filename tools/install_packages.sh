@@ -26,7 +26,7 @@ test_packages=(
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
     binutils desktop-file-utils
-    libx11-dev
+    libx11-dev  # Xlib, which the capture tests listen to a screen through
 )
 # cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
 package_packages=(
