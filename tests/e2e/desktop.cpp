@@ -42,12 +42,14 @@ bool stop_desktop(const Desktop& d) {
     return status == 0;
 }
 
-ShowProcess launch_show(const Desktop& d, const std::string& environment) {
+ShowProcess launch_show(const Desktop& d, const ShowLaunch& how) {
     ShowProcess show;
     show.output = d.dir + "/show.out";
-    const std::string command = env_prefix(d) + environment + " " + DEMO_BINARY;
+    const std::string command = env_prefix(d) + how.environment + " " + DEMO_BINARY;
     show.pid = fork();
     if (show.pid == 0) {
+        // An ignored signal stays ignored across exec, which is all nohup does to SIGHUP.
+        for (const int signal_number : how.ignored) signal(signal_number, SIG_IGN);
         std::freopen(show.output.c_str(), "w", stdout);
         dup2(fileno(stdout), 2);
         execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
@@ -56,17 +58,16 @@ ShowProcess launch_show(const Desktop& d, const std::string& environment) {
     return show;
 }
 
-int wait_for_exit(const ShowProcess& show, double seconds) {
+ProcessEnd wait_for_exit(const ShowProcess& show, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(show.pid, &status, WNOHANG) == show.pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(show.pid, &status, WNOHANG) == show.pid) return process_end(status);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(show.pid, SIGKILL);
     waitpid(show.pid, &status, 0);
-    return -1;
+    return {};
 }
 
 std::string printed_by(const ShowProcess& show) {

@@ -4,9 +4,11 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
+#include "process_end.h"
 #include "rgb.h"
 
 struct Desktop {
@@ -28,13 +30,22 @@ struct ShowProcess {
     std::string output;  // file receiving everything the show writes to stdout and stderr
 };
 
+// What a test changes about the show's start, beyond the desktop.
+struct ShowLaunch {
+    ShowLaunch(std::string environment_words = "", std::vector<int> ignored_signals = {})
+        : environment(std::move(environment_words)), ignored(std::move(ignored_signals)) {}
+    std::string environment;   // "NAME=VALUE ...", added to the show's environment
+    std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
+};
+
 // Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
-// `environment` ("NAME=VALUE ...") is given to the show alone, not to the shell that
-// starts it (which, under an emulator, is of another architecture than a preloaded probe).
-ShowProcess launch_show(const Desktop& desktop, const std::string& environment = "");
-// The exit status, or -1 when the show is still running after `seconds` (it is then killed).
-int wait_for_exit(const ShowProcess& show, double seconds);
+// The show's environment beyond them ("NAME=VALUE ...") is given to the show alone, not to
+// the shell that starts it (which, under an emulator, is of another architecture than a
+// preloaded probe).
+ShowProcess launch_show(const Desktop& desktop, const ShowLaunch& how = {});
+// How the show ended; still running when it has not after `seconds` (it is then killed).
+ProcessEnd wait_for_exit(const ShowProcess& show, double seconds);
 // Everything the show wrote to its stdout and stderr so far.
 std::string printed_by(const ShowProcess& show);
 

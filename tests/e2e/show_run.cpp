@@ -47,9 +47,9 @@ bool ShowRun::running() const {
            info.si_pid == 0;
 }
 
-void ShowRun::launch(const std::string& environment) {
+void ShowRun::launch(const ShowLaunch& how) {
     end_if_running(show_);
-    show_ = launch_show(desktop_, environment);
+    show_ = launch_show(desktop_, how);
     window_.clear();
     window_looked_for_ = false;
 }

@@ -21,8 +21,8 @@ public:
     // The show's window once it is mapped and the frame loop draws into it; empty when
     // none appeared or nothing was drawn.
     const std::string& window();
-    // Starts the show, ending one that still runs; `environment` as launch_show takes it.
-    void launch(const std::string& environment = "");
+    // Starts the show, ending one that still runs; `how` as launch_show takes it.
+    void launch(const ShowLaunch& how = {});
     bool running() const;
 
 private:

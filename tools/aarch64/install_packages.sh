@@ -25,6 +25,8 @@ arm64_packages=(
     libxrandr2 libxinerama1 libxcursor1 libxi6
     # The XRandR header, which GLFW/glfw3native.h includes (see tools/install_packages.sh).
     libxrandr-dev
+    # Xlib, which the capture tests listen to a screen through.
+    libx11-dev
 )
 
 as_root=()
