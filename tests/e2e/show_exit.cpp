@@ -6,13 +6,17 @@
 #include "keyboard.h"
 
 void expect_ends_with(const ShowProcess& show, int status, double seconds) {
-    EXPECT_EQ(wait_for_exit(show, seconds), status) << "within " << seconds << " s";
+    expect_ends_as(show, exited_with(status), seconds);
+}
+
+void expect_ends_as(const ShowProcess& show, ProcessEnd end, double seconds) {
+    EXPECT_EQ(wait_for_exit(show, seconds), end) << "within " << seconds << " s";
     EXPECT_EQ(printed_by(show), "");
 }
 
 namespace {
-void expect_end(ShowRun& run, int status, double own_seconds, int frames_after) {
-    expect_ends_with(run.show(), status, kGiveUpAfter);
+void expect_end(ShowRun& run, ProcessEnd how, double own_seconds, int frames_after) {
+    expect_ends_as(run.show(), how, kGiveUpAfter);
     if (run.frames_file().empty()) return;
     const DrawnEnd end = drawn_end(run.frames_file());
     ASSERT_GT(end.closed_in_frame, 0) << "the show never saw the end coming";
@@ -23,11 +27,11 @@ void expect_end(ShowRun& run, int status, double own_seconds, int frames_after) 
 }  // namespace
 
 void expect_closed_show_ends_with(ShowRun& run, int status, double own_seconds) {
-    expect_end(run, status, own_seconds, 0);
+    expect_end(run, exited_with(status), own_seconds, 0);
 }
 
-void expect_signalled_show_ends_with(ShowRun& run, int status, double own_seconds) {
-    expect_end(run, status, own_seconds, 1);
+void expect_signalled_show_dies_of(ShowRun& run, int signal_number, double own_seconds) {
+    expect_end(run, killed_by(signal_number), own_seconds, 1);
 }
 
 void expect_escape_ends_with_zero(ShowRun& run, const std::string& chord) {

@@ -19,8 +19,8 @@ void end_if_running(const ShowProcess& show) {
 }
 }  // namespace
 
-ShowRun::ShowRun(const std::string& desktop_options, bool launch_now)
-    : desktop_(start_desktop(desktop_options)) {
+ShowRun::ShowRun(const std::string& desktop_options, bool launch_now, const std::string& rig)
+    : desktop_(start_desktop(desktop_options, rig)) {
     if (launch_now) launch();
 }
 
@@ -48,14 +48,16 @@ bool ShowRun::running() const {
            info.si_pid == 0;
 }
 
-void ShowRun::launch(double row_seconds) {
-    launch_unwatched(frame_probe_environment(desktop_.dir + "/frames", row_seconds));
-    frames_file_ = desktop_.dir + "/frames";
+void ShowRun::launch(const ShowLaunch& how, double row_seconds) {
+    if (!how.environment.empty()) return launch_unwatched(how);
+    const std::string frames = desktop_.dir + "/frames";
+    launch_unwatched({frame_probe_environment(frames, row_seconds), how.ignored});
+    frames_file_ = frames;
 }
 
-void ShowRun::launch_unwatched(const std::string& environment) {
+void ShowRun::launch_unwatched(const ShowLaunch& how) {
     end_if_running(show_);
-    show_ = launch_show(desktop_, environment);
+    show_ = launch_show(desktop_, how);
     window_.clear();
     window_looked_for_ = false;
     frames_file_.clear();

@@ -8,9 +8,10 @@
 
 class ShowRun {
 public:
-    // Starts a desktop with session.sh options and, unless told to wait, the show on it,
-    // watched by the frame probe.
-    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true);
+    // Starts a desktop with the rig script's options (session.sh's unless another is
+    // named) and, unless told to wait, the show on it, watched by the frame probe.
+    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true,
+                     const std::string& rig = RIG_SESSION);
     ~ShowRun();
     ShowRun(const ShowRun&) = delete;
     ShowRun& operator=(const ShowRun&) = delete;
@@ -20,14 +21,13 @@ public:
     // The show's window once it is mapped and the frame loop draws into it; empty when
     // none appeared or nothing was drawn.
     const std::string& window();
-    // Starts the show, ending one that still runs, watched by the frame probe
-    // (drawn_frames.h), which writes down the rows of the frames within `row_seconds` of
-    // the first.
-    void launch(double row_seconds = 0.0);
-    // Starts the show with `environment` as launch_show takes it and no frame probe (it
-    // may bring a probe of its own), or as it is (an empty one: nothing in memory but
-    // what the show loads itself).
-    void launch_unwatched(const std::string& environment = "");
+    // Starts the show, ending one that still runs; `how` as launch_show takes it. Unless
+    // `how` brings an environment (and with it a probe) of its own, the frame probe watches
+    // it (drawn_frames.h), writing down the rows of the frames within `row_seconds` of the
+    // first.
+    void launch(const ShowLaunch& how = {}, double row_seconds = 0.0);
+    // Starts the show unwatched: nothing in memory but what the show and `how` load.
+    void launch_unwatched(const ShowLaunch& how = {});
     bool running() const;
     // Where the frame probe writes; empty when the show is not watched.
     const std::string& frames_file() const { return frames_file_; }

@@ -14,7 +14,7 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
     ShowRun run("--size 1920x1080", false);
     const Desktop& desktop = run.desktop();
     // Rows for the first ten seconds: the curtain and well past it, even with late frames.
-    run.launch(10.0);
+    run.launch({}, 10.0);
     ASSERT_FALSE(run.window().empty());
     constexpr int left = kCentredLeft, top = kCentredTop;
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentredWindow), kCentredWindow);
