@@ -29,10 +29,12 @@ shift 2
 rig_user=demo-rig
 
 # Long enough for a machine whose every core is busy; a healthy start takes well under 2 s.
+# Polls every 0.05 s until it holds, for up to a minute: a loaded machine can take many
+# seconds to start a compositor, and the wait ends as soon as it is up.
 wait_until() {
     local what=$1 log=$2
     shift 2
-    for _ in $(seq 1 400); do
+    for _ in $(seq 1 1200); do
         "$@" && return 0
         sleep 0.05
     done
@@ -263,8 +265,9 @@ down)
     stop_all
     "$session" down "$dir" || exit 1
     # Its session's processes, and any that left the session but still name DIR on their
-    # command line (the compositor's configuration, the session command, kwin's copy).
-    for _ in $(seq 1 40); do
+    # command line (the compositor's configuration, the session command, kwin's copy),
+    # given up to a minute to be gone on a loaded machine.
+    for _ in $(seq 1 1200); do
         left="$(processes_left)$(pgrep -a -f -- "$dir/" || true)"
         [ -z "$left" ] && break
         sleep 0.05

@@ -325,7 +325,7 @@ start_wm() {
     "${env[@]}" "${command[@]}" </dev/null >"$dir/$name.log" 2>&1 &
     echo $! > "$dir/$name.pid"
     # Managing starts when the window manager has claimed the screen's WM selection.
-    for _ in $(seq 1 400); do
+    for _ in $(seq 1 "$polls"); do
         DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         ended "$(cat "$dir/$name.pid")" && break
         sleep 0.05
