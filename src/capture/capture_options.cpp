@@ -12,7 +12,9 @@
 #include "audio/module_player.h"
 
 const char capture_usage[] =
-    "usage: capture [--seconds N] [--fps F] [--start T] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/";
+    "usage: capture [--seconds N] [--fps F] [--start T] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
+    "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
+    "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.";
 
 namespace {
 bool parse_number(const char* text, double* value) {
@@ -55,14 +57,24 @@ bool set_option(const std::string& name, const char* value, CaptureOptions* opti
 
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
                                   std::string* error) {
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") return parse_help;
-        std::string name = arg;
-        const char* value = nullptr;
-        if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        // "-" is standard output to most programs; a capture cannot be streamed there.
+        if (arg == "-") {
+            *error = "OUTPUT cannot be standard output ('-'): give a file or a directory";
+            return parse_error;
+        }
+        if (!options_ended && arg[0] == '-') {
+            if (arg == "--help" || arg == "-h") return parse_help;
+            std::string name = arg;
+            const char* value = nullptr;
             const std::size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
+            if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
                 name = arg.substr(0, eq);
                 value = argv[i] + eq + 1;
             }
@@ -117,11 +129,16 @@ bool output_kind_of(const std::string& output, OutputKind* kind, std::string* er
     const std::size_t slash = output.rfind('/');
     const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    if (dot == 0 &&
+        (strcasecmp(name.c_str(), ".mp4") == 0 || strcasecmp(name.c_str(), ".mkv") == 0)) {
+        *error = "'" + name + "' is an extension alone: give the file a name, as in show" + name;
+        return false;
+    }
     if (dot == std::string::npos || dot == 0) {
         *kind = output_directory;
         return true;
     }
-    const std::string extension = name.substr(dot);
     if (strcasecmp(extension.c_str(), ".mp4") == 0) {
         *kind = output_mp4;
     } else if (strcasecmp(extension.c_str(), ".mkv") == 0) {

@@ -32,13 +32,17 @@ inline constexpr int max_capture_fps = 240;
 
 enum ParseResult { parse_ok, parse_error, parse_help };
 
+// Options are --NAME VALUE or --NAME=VALUE; anything else beginning with - is refused, but
+// after "--", which ends the options. OUTPUT cannot be "-": nothing is written to a pipe.
+
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
                                   std::string* error);
 // Frames and music for the options: the start rounded to a whole frame, the length to whole
 // frames (at least one), the music as long as the frames and starting at their time.
 CaptureSpan capture_span(const CaptureOptions& options);
 // .mp4 and .mkv (in any case) name files; a trailing slash, an existing directory or a name
-// without an extension name a directory; anything else is refused with a message.
+// without an extension name a directory; anything else, and a name that is .mp4 or .mkv
+// alone, is refused with a message.
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error);
 
 extern const char capture_usage[];

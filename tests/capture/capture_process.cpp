@@ -56,6 +56,7 @@ RunningCapture start_capture(const CaptureCall& call) {
         dup2(out[1], 1);
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
+        if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
         if (call.own_display) unsetenv("DISPLAY");
         for (const auto& [name, value] : call.env) setenv(name.c_str(), value.c_str(), 1);
         execvp(args[0], args.data());
@@ -95,7 +96,8 @@ CaptureEnd wait_capture(RunningCapture* run, double timeout_seconds) {
     }
     int status = 0;
     waitpid(run->pid, &status, 0);
-    end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    end.exited = WIFEXITED(status);
+    end.status = end.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     for (int* fd : {&run->err_fd, &run->out_fd})
         if (*fd >= 0) close(*fd);
     return end;

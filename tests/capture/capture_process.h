@@ -15,10 +15,12 @@ struct CaptureCall {
     // A shell script run in place of capture, with "$@" the capture command line, inside a
     // mount namespace of its own where it may mount file systems (for the disk faults).
     std::string script;
+    std::string cwd;  // the run's working directory, when not the test's
 };
 
 struct CaptureEnd {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
+    int status = -1;      // the exit status, or 128 + the signal that ended it
+    bool exited = false;  // it exited (status is its own), rather than died of a signal
     std::string err;
     std::string out;
 };

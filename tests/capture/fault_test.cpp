@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "capture_process.h"
@@ -41,7 +43,11 @@ TEST_P(CaptureBadInput, IsRefusedWithItsReasonAndNothingWritten) {
     std::filesystem::create_directory(dir / "full");
     std::FILE* f = std::fopen((dir / "full/keep").c_str(), "w");
     std::fclose(f);
-    const CaptureEnd end = run_capture(capture_call(with_output(GetParam().args, dir)));
+    // In the directory, so that a relative OUTPUT taken for a name would show in it.
+    CaptureCall call = capture_call(with_output(GetParam().args, dir));
+    call.cwd = dir.path;
+    const CaptureEnd end = run_capture(call);
+    EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, GetParam().status);
     expect_one_line(end.err, GetParam().message);
     EXPECT_EQ(dir.listing(), "full\n");
@@ -54,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"OUT/show.MP3"}, 2, "unknown kind of output '.MP3'"},
         BadInput{{}, 2, "no OUTPUT given"},
         BadInput{{"--frames", "9", "OUT/show.mkv"}, 2, "unknown option --frames"},
+        BadInput{{"-s", "5", "OUT/show.mkv"}, 2, "unknown option -s ("},
+        BadInput{{"--seconds", "0.05", "-x", "OUT/show.mkv"}, 2, "unknown option -x ("},
+        BadInput{{"--seconds", "0.05", "-"}, 2, "OUTPUT cannot be standard output ('-')"},
+        BadInput{{"--seconds", "0.05", "--", "-"}, 2, "OUTPUT cannot be standard output"},
+        BadInput{{"--seconds", "0.05", ".mp4"}, 2, "'.mp4' is an extension alone"},
+        BadInput{{"--seconds", "0.05", "OUT/.MKV"}, 2, "'.MKV' is an extension alone"},
+        BadInput{{"--", "--seconds", "1"}, 2, "one OUTPUT only, not also 1"},
+        BadInput{{"--seconds", "0.05", "--", "OUT/a.mkv", "--fps"}, 2, "not also --fps"},
         BadInput{{"OUT/a.mkv", "OUT/b.mkv"}, 2, "one OUTPUT only"},
         BadInput{{"--seconds", "0", "OUT/show.mkv"}, 2, "--seconds must be above 0"},
         BadInput{{"--seconds", "-2", "OUT/show.mkv"}, 2, "--seconds must be above 0"},
@@ -70,6 +84,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--start", "", "OUT/show.mkv"}, 2, "--start needs a number"},
         BadInput{{"OUT/missing/show.mkv"}, 1, "no directory"},
         BadInput{{"OUT/full/"}, 1, "is not empty"}, BadInput{{"OUT/full"}, 1, "is not empty"}));
+
+struct GoodInput {
+    std::vector<std::string> args;  // run in the test's directory, where old.mkv is a file
+    std::string written;            // the name the capture has in it afterwards
+    bool directory;                 // of frames, or else a file
+};
+
+class CaptureGoodInput : public testing::TestWithParam<GoodInput> {};
+
+TEST_P(CaptureGoodInput, WritesTheOutputItNames) {
+    const GoodInput& c = GetParam();
+    ScratchDir dir;
+    std::ofstream(dir / "old.mkv") << "an earlier file";
+    CaptureCall call = capture_call(c.args);
+    call.cwd = dir.path;
+    const CaptureEnd end = run_capture(call);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.err, "");
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"old.mkv", c.written}));
+    if (c.directory) {
+        EXPECT_TRUE(std::filesystem::exists(dir / (c.written + "/000000.png")));
+    } else {
+        EXPECT_EQ(stream_facts(dir / c.written, "v:0")["codec_name"], "ffv1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureGoodInput,
+    testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", false},
+                    GoodInput{{"--seconds=0.05", "--", "--fps"}, "--fps", true},
+                    GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", true},
+                    // An existing file is replaced, without a word.
+                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
 // on standard output once capture has ended.
@@ -151,6 +203,7 @@ TEST(CaptureFaults, CtrlCMidwayEndsWith130AndTakesItsHelpersAlong) {
     // As a terminal sends it: to the whole foreground job.
     kill(-run.pid, SIGINT);
     const CaptureEnd end = wait_capture(&run);
+    EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 130);
     expect_one_line(end.err, "interrupted by SIGINT; " + (dir / "show.mp4") + " was not written");
     EXPECT_EQ(dir.listing(), "");
@@ -158,16 +211,35 @@ TEST(CaptureFaults, CtrlCMidwayEndsWith130AndTakesItsHelpersAlong) {
     EXPECT_FALSE(process_exists(xvfb));
 }
 
-TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
-    ScratchDir dir;
-    // script(1) runs capture on a terminal of its own and copies what it shows; without one
-    // capture is quiet (the container tests).
+// What script(1) copies of capture run on a terminal of its own; without one capture is
+// quiet (the container tests).
+std::string shown_on_a_terminal(const std::string& options, const std::string& output) {
     std::string command;
     for (const std::string& word : capture_command()) command += word + " ";
-    const std::string shown = command_output(
-        "script -qefc \"" + command + "--seconds 1 --fps 30 '" + (dir / "p.mkv") + "'\" /dev/null");
+    return command_output("script -qefc \"" + command + options + " '" + output + "'\" /dev/null");
+}
+
+TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
+    ScratchDir dir;
+    const std::string shown = shown_on_a_terminal("--seconds 1 --fps 30", dir / "p.mkv");
     EXPECT_NE(shown.find("\rcapture: frame 30 of 30, "), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time, 0:00 left"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("before the start"), std::string::npos) << shown;
+    EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
+}
+
+TEST(CaptureProgress, ShowsTheFramesBeforeTheStartOnALineOfTheirOwn) {
+    ScratchDir dir;
+    const std::string shown =
+        shown_on_a_terminal("--start 2 --seconds 0.5 --fps 30", dir / "p.mkv");
+    const std::size_t lead_in = shown.find("\rcapture: before the start, frame 60 of 60, ");
+    const std::size_t capture = shown.find("\rcapture: frame 15 of 15, ");
+    ASSERT_NE(lead_in, std::string::npos) << shown;
+    ASSERT_NE(capture, std::string::npos) << shown;
+    // The lead-in's last count ends its line before the frames that are written begin.
+    const std::size_t end_of_lead_in = shown.find('\n', lead_in);
+    EXPECT_LT(end_of_lead_in, shown.find("\rcapture: frame "));
+    EXPECT_LT(shown.find("x real time, 0:00 left", lead_in), end_of_lead_in) << shown;
     EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
 }
 }  // namespace
