@@ -64,6 +64,14 @@ const char* signal_name(int signal) {
     }
 }
 
+// ffmpeg writes to the temporary and names it in its complaints; the user knows OUTPUT.
+std::string naming_output(std::string message) {
+    const std::string& temp = run.output.temp_path;
+    for (std::size_t at; !temp.empty() && (at = message.find(temp)) != std::string::npos;)
+        message.replace(at, temp.size(), run.output.path);
+    return message;
+}
+
 // Every way out but success: ffmpeg and the private X server are gone and nothing is left
 // of the output before the status is given. _exit, because the X server the GL context
 // talks to may be gone by then. Called with main_lock held.
@@ -71,7 +79,7 @@ const char* signal_name(int signal) {
     ending = true;
     end_progress(&run.lead_in);
     end_progress(&run.progress);
-    if (!message.empty()) std::fprintf(stderr, "capture: %s\n", message.c_str());
+    if (!message.empty()) std::fprintf(stderr, "capture: %s\n", naming_output(message).c_str());
     kill_encoder(&run.encoder);
     finish_frame_writer(&run.frames);
     finish_music_writer(&run.music);
@@ -86,12 +94,19 @@ const char* signal_name(int signal) {
                                        "; " + run.output.path + " was not written");
 }
 
+// ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it.
+[[noreturn]] void end_with_encoder_error(const std::string& error) {
+    const std::string message = naming_output(error);
+    if (message.find(run.output.path) != std::string::npos) end_capture(1, message);
+    end_capture(1, message + " (writing " + run.output.path + ")");
+}
+
 [[noreturn]] void end_with_encoder_failure() {
     std::string error;
     bool interrupted = false;
     if (!finish_encoder(&run.encoder, &error, &interrupted) && interrupted) end_interrupted();
     if (error.empty()) error = "ffmpeg stopped reading before the capture was complete";
-    end_capture(1, error);
+    end_with_encoder_error(error);
 }
 
 void* watch_stop_signals(void* /*unused*/) {
@@ -227,7 +242,7 @@ void run_capture(int argc, char** argv) {
 
     bool interrupted = false;
     while (!finish_encoder(&run.encoder, &error, &interrupted)) {
-        if (!interrupted) end_capture(1, error);
+        if (!interrupted) end_with_encoder_error(error);
         if (stop_signal) end_interrupted();
     }
     if (!finish_music_writer(&run.music))

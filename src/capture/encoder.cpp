@@ -55,7 +55,11 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
         // clang-format off
         append(&a, {"-map", "0:v", "-map", "1:a",
                     "-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1",
-                    "-c:a", "flac", "-sample_fmt", "s32", "-f", "matroska"});
+                    "-c:a", "flac", "-sample_fmt", "s32",
+                    // No random segment and track IDs, no date, no version strings: the same
+                    // frames and music give the same file, byte for byte.
+                    "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
+                    "-f", "matroska"});
         // clang-format on
         a.push_back(target);
     } else {

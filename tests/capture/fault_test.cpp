@@ -131,15 +131,24 @@ std::string on_small_disk(const ScratchDir& dir, const std::string& options) {
            "' || exit 99; \"$@\"; s=$?; ls -A '" + (dir / "small") + "'; exit $s";
 }
 
-TEST(CaptureFaults, AFullDiskEndsItWithFfmpegsReasonAndLeavesNothing) {
+class CaptureFullDisk : public testing::TestWithParam<const char*> {};
+
+TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
     ScratchDir dir;
-    CaptureCall call = capture_call({"--seconds", "3", dir / "small/show.mkv"});
+    const std::string output = dir / (std::string("small/") + GetParam());
+    CaptureCall call = capture_call({"--seconds", "3", output});
     call.script = on_small_disk(dir, "size=1m");
     const CaptureEnd end = run_capture(call);
     EXPECT_EQ(end.status, 1);
     expect_one_line(end.err, "No space left on device");
-    EXPECT_EQ(end.out, "");  // neither show.mkv nor its temporary
+    // Said of OUTPUT, which the user named, not of the hidden temporary it is made under.
+    EXPECT_NE(end.err.find(output), std::string::npos) << end.err;
+    EXPECT_EQ(end.err.find(".capture-"), std::string::npos) << end.err;
+    EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk, testing::Values("show.mkv", "frames"),
+                         [](const auto& info) { return info.index == 0 ? "File" : "Directory"; });
 
 TEST(CaptureFaults, AReadOnlyDirectoryIsRefusedBeforeAnythingStarts) {
     ScratchDir dir;

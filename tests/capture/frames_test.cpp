@@ -3,6 +3,8 @@
 // of one span against each other.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "capture/frame_clock.h"
@@ -32,6 +34,11 @@ std::vector<Frame> live_frames(const std::vector<int>& wanted) {
         }
     }
     return frames;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Pixels of the live frame (bottom row first) that differ from the decoded one (top first).
@@ -96,6 +103,10 @@ TEST(CaptureFrames, TwoCapturesOfOneSpanAreIdentical) {
     }
     const std::string a = frame_hashes(dir / "a.mkv");
     EXPECT_EQ(a, frame_hashes(dir / "b.mkv"));
+    // The containers too, byte for byte: nothing random, no date.
+    const std::string a_bytes = file_bytes(dir / "a.mkv");
+    EXPECT_GT(a_bytes.size(), 10000u);
+    EXPECT_TRUE(a_bytes == file_bytes(dir / "b.mkv")) << "the two files differ";
     // 60 frames and the music's packets, the frames not all alike.
     std::set<std::string> video_hashes;
     std::istringstream lines(a);
