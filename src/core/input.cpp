@@ -1,5 +1,5 @@
 // The keyboard and the window mode: Escape ends the show, F11 switches between a centred
-// window and full screen.
+// window and full screen, and the framebuffer size that each mode gives the picture.
 #include "core/input.h"
 
 #include <GLFW/glfw3.h>
@@ -53,4 +53,11 @@ void apply_window_mode() {
     if (!back.mode) return;
     const WindowPosition p = centred_window_position(back.mode->width, back.mode->height);
     glfwSetWindowPos(demo_state.window, p.x, p.y);
+}
+
+void on_framebuffer_size(GLFWwindow* /*window*/, int width, int height) {
+    // Read by the next frame's projections: a full screen that did not switch the mode
+    // has the screen's size, into which the picture is fitted.
+    demo_state.framebuffer_width = width;
+    demo_state.framebuffer_height = height;
 }

@@ -45,6 +45,9 @@ bool create_show_window() {
                          demo_state.fullscreen ? primary_display().monitor : nullptr, nullptr);
     if (!demo_state.window) return false;
     glfwSetKeyCallback(demo_state.window, on_key);
+    glfwSetFramebufferSizeCallback(demo_state.window, on_framebuffer_size);
+    glfwGetFramebufferSize(demo_state.window, &demo_state.framebuffer_width,
+                           &demo_state.framebuffer_height);
     glfwMakeContextCurrent(demo_state.window);
     return true;
 }

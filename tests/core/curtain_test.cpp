@@ -103,15 +103,69 @@ TEST(Curtain, MeetsThenOpensOnThePurpleSceneAndEndsForGood) {
     EXPECT_EQ(demo_state.curtain_height, last_height);
 }
 
-TEST(Curtain, TooFewFramesAroundThePeakKeepThePictureBlack) {
+// The main scene as a viewer knows it: purple beside the cube, the cube in the middle, the
+// logo's pixels added onto the purple across the top.
+void expect_main_scene(const Frame& f, const char* when) {
+    EXPECT_EQ(f.count(0, 200, 150, 600, purple, 1), 150 * 400) << "purple beside the cube, " << when;
+    EXPECT_FALSE(near(f.at(512, 384), purple, 10)) << "no cube in the middle, " << when;
+    EXPECT_FALSE(near(f.at(512, 384), black, 10)) << "no cube in the middle, " << when;
+    const int logo_pixels = 604 * 127 - f.count(210, 16, 814, 143, purple, 2);
+    EXPECT_GT(logo_pixels, 604 * 127 / 4) << "no logo across the top, " << when;
+}
+
+TEST(Curtain, AFrameThatStepsOverThePeakSwitchesOnceAndTheCurtainStillOpens) {
     prepare_show();
-    // Frames 0.25 s apart step over the 0.1 s in which the bars meet (1.45 s, then 1.7 s),
-    // with room for the timer running on between setting and reading it.
-    for (double e : {0.0, 0.45, 0.95, 1.45, 1.7, 1.95, 2.45, 2.95, 3.3, 3.8})
-        frame_at(first_frame + e);
-    EXPECT_FALSE(demo_state.cube_on);
+    // 1.40 s lies before the 0.1 s in which the bars meet, 1.70 s after it: the slow
+    // frame between them would otherwise leave the picture black for good.
+    frame_at(first_frame);
+    const double start = demo_state.curtain_start;
+    frame_at(start + 1.40);
+    EXPECT_FALSE(demo_state.logo_on) << "switched before the peak";
+    frame_at(start + 1.70);
+    ASSERT_TRUE(demo_state.logo_on);
+    EXPECT_TRUE(demo_state.cube_on);
+    EXPECT_EQ(demo_state.scroll_text, scroll_message);
+    EXPECT_EQ(demo_state.scroll_x, 1024.0f);
+    {
+        // Still the closing frame's picture: its bars, black between them.
+        const Frame f = read_frame();
+        const double e = drawn_at();
+        expect_bars(f, e);
+        const int rows = rows_of(e);
+        EXPECT_EQ(f.count(0, rows, 1024, 768 - rows, black, 0), 1024 * (768 - 2 * rows));
+    }
+    // Once: the next frame moves the text on instead of putting it back at the edge.
+    frame_at(start + 2.40);
+    EXPECT_FLOAT_EQ(demo_state.scroll_x, 1024.0f - 270.0f * demo_state.time_delta);
+    {
+        const Frame f = read_frame();
+        const double e = drawn_at();
+        expect_bars(f, e);
+        const int rows = rows_of(e);
+        EXPECT_EQ(f.count(0, rows, 150, 768 - rows, purple, 1), 150 * (768 - 2 * rows));
+    }
+    frame_at(start + 3.2);  // sin < 0: the curtain ends
     EXPECT_FALSE(demo_state.curtain_on);
+    frame_at(8.2);  // the cube's pose then keeps it below the logo
+    expect_main_scene(read_frame(), "after the curtain");
+}
+
+TEST(Curtain, AFrameMoreThanAPeriodLateSwitchesAndEndsTheCurtainForGood) {
+    prepare_show();
+    frame_at(first_frame);
+    // 7 s in, sin is rising again (384 sin 7 is 252 rows): bars of that height would close
+    // a curtain that was over long ago.
+    frame_at(demo_state.curtain_start + 7.0);
+    EXPECT_FALSE(demo_state.curtain_on);
+    EXPECT_EQ(demo_state.curtain_start, 0.0f);
+    EXPECT_LT(demo_state.curtain_height, 0.0f);
+    EXPECT_TRUE(demo_state.logo_on);
+    EXPECT_TRUE(demo_state.cube_on);
+    // Drawn before the switch took effect: black, and no bar anywhere.
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);
+    frame_at(8.2);
+    expect_main_scene(read_frame(), "the frame after the late one");
+    EXPECT_FALSE(demo_state.curtain_on);
 }
 
 TEST(Curtain, NoBarsWhileItsStartIsZero) {

@@ -41,10 +41,10 @@ bool stop_desktop(const Desktop& d) {
     return status == 0;
 }
 
-ShowProcess launch_show(const Desktop& d) {
+ShowProcess launch_show(const Desktop& d, const std::string& environment) {
     ShowProcess show;
     show.output = d.dir + "/show.out";
-    const std::string command = env_prefix(d) + DEMO_BINARY;
+    const std::string command = env_prefix(d) + environment + " " + DEMO_BINARY;
     show.pid = fork();
     if (show.pid == 0) {
         std::freopen(show.output.c_str(), "w", stdout);

@@ -28,7 +28,9 @@ struct ShowProcess {
 
 // Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
-ShowProcess launch_show(const Desktop& desktop);
+// `environment` ("NAME=VALUE ...") is given to the show alone, not to the shell that
+// starts it (which, under an emulator, is of another architecture than a preloaded probe).
+ShowProcess launch_show(const Desktop& desktop, const std::string& environment = "");
 // The exit status, or -1 when the show is still running after `seconds` (it is then killed).
 int wait_for_exit(const ShowProcess& show, double seconds);
 // Everything the show wrote to its stdout and stderr so far.

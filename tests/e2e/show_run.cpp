@@ -47,9 +47,9 @@ bool ShowRun::running() const {
            info.si_pid == 0;
 }
 
-void ShowRun::launch() {
+void ShowRun::launch(const std::string& environment) {
     end_if_running(show_);
-    show_ = launch_show(desktop_);
+    show_ = launch_show(desktop_, environment);
     window_.clear();
     window_looked_for_ = false;
 }

@@ -19,8 +19,8 @@ public:
     // The show's window once it is mapped and the frame loop draws into it; empty when
     // none appeared or nothing was drawn.
     const std::string& window();
-    // Starts the show, ending one that still runs.
-    void launch();
+    // Starts the show, ending one that still runs; `environment` as launch_show takes it.
+    void launch(const std::string& environment = "");
     bool running() const;
 
 private:
