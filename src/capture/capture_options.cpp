@@ -12,7 +12,8 @@
 #include "audio/module_player.h"
 
 const char capture_usage[] =
-    "usage: capture [--seconds N] [--fps F] [--start T] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
+    "usage: capture [--seconds N] [--fps F] [--start T] [--size WxH|720p|1080p|1440p|2160p]\n"
+    "               [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
     "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
     "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.";
 
@@ -25,8 +26,49 @@ bool parse_number(const char* text, double* value) {
     return errno == 0 && *end == '\0' && std::isfinite(*value);
 }
 
+struct NamedSize {
+    const char* name;
+    int width, height;
+};
+constexpr NamedSize named_sizes[] = {
+    {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"2160p", 3840, 2160}};
+
+bool parse_whole(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = std::stoi(text);
+    return true;
+}
+
+bool set_size(const char* value, CaptureOptions* options, std::string* error) {
+    const std::string text = value;
+    for (const NamedSize& size : named_sizes)
+        if (text == size.name) {
+            options->width = size.width;
+            options->height = size.height;
+            return true;
+        }
+    const std::size_t x = text.find('x');
+    int width = 0, height = 0;
+    if (x == std::string::npos || !parse_whole(text.substr(0, x), &width) ||
+        !parse_whole(text.substr(x + 1), &height)) {
+        *error = "--size needs WIDTHxHEIGHT or 720p, 1080p, 1440p, 2160p, not '" + text + "'";
+        return false;
+    }
+    if (width < min_capture_width || width > max_capture_width || height < min_capture_height ||
+        height > max_capture_height || width % 2 != 0 || height % 2 != 0) {
+        *error = "--size must be even numbers from 320x240 to 7680x4320, not " + text;
+        return false;
+    }
+    options->width = width;
+    options->height = height;
+    return true;
+}
+
 bool set_option(const std::string& name, const char* value, CaptureOptions* options,
                 std::string* error) {
+    if (name == "--size") return set_size(value, options, error);
     double x = 0.0;
     if (!parse_number(value, &x)) {
         *error = name + " needs a number, not '" + value + "'";
@@ -78,7 +120,7 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options
                 name = arg.substr(0, eq);
                 value = argv[i] + eq + 1;
             }
-            if (name != "--seconds" && name != "--fps" && name != "--start") {
+            if (name != "--seconds" && name != "--fps" && name != "--start" && name != "--size") {
                 *error = "unknown option " + name;
                 return parse_error;
             }

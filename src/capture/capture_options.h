@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "base/demo_state.h"
+
 struct CaptureOptions {
     double seconds = 60.0;
     int fps = 60;
     double start = 0.0;
+    // The frames' size: the design area fitted into it, centred, black around it.
+    int width = design_width;
+    int height = design_height;
     std::string output;
 };
 
@@ -29,6 +34,13 @@ inline constexpr double max_capture_seconds = 3600.0;
 // Frames a second accepted: whole numbers, so that every frame time is i / F exactly and
 // container rates are exact; above 240 no display or player shows the frames.
 inline constexpr int max_capture_fps = 240;
+
+// Frame sizes accepted, in even numbers (H.264's 4:2:0 halves both): from 320x240 to 8K,
+// beyond which no player or video site takes the video.
+inline constexpr int min_capture_width = 320;
+inline constexpr int min_capture_height = 240;
+inline constexpr int max_capture_width = 7680;
+inline constexpr int max_capture_height = 4320;
 
 enum ParseResult { parse_ok, parse_error, parse_help };
 

@@ -17,6 +17,7 @@
 #include "capture/capture_output.h"
 #include "capture/capture_window.h"
 #include "capture/encoder.h"
+#include "capture/frame_size.h"
 #include "capture/frame_writer.h"
 #include "capture/music_writer.h"
 #include "capture/private_display.h"
@@ -194,6 +195,7 @@ void run_capture(int argc, char** argv) {
     const CaptureSpan span = capture_span(options);
 
     run.output.path = options.output;
+    frame_size = {options.width, options.height};
     start_stop_thread();
     if (!prepare_output(options.output, kind, &run.output, &error)) end_capture(1, error);
     const char* display = std::getenv("DISPLAY");

@@ -15,6 +15,7 @@
 #include "audio/module_player.h"
 #include "base/demo_state.h"
 #include "capture/child_process.h"
+#include "capture/frame_size.h"
 
 namespace {
 // A frame is 2.3 MB; the larger the pipe, the longer drawing and encoding overlap.
@@ -26,7 +27,8 @@ void append(std::vector<std::string>* to, std::initializer_list<const char*> arg
 }  // namespace
 
 std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target) {
-    const std::string size = std::to_string(design_width) + "x" + std::to_string(design_height);
+    const std::string size =
+        std::to_string(frame_size.width) + "x" + std::to_string(frame_size.height);
     const std::string rate = std::to_string(fps);
     const std::string music = std::to_string(music_rate);
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};

@@ -7,6 +7,7 @@
 
 #include "base/demo_state.h"
 #include "capture/encoder.h"
+#include "capture/frame_size.h"
 
 namespace {
 const volatile int never = 0;
@@ -19,7 +20,7 @@ void* write_frames(void* argument) {
         if (w->written == w->filled) break;
         const unsigned char* frame = w->buffers[w->written % frame_buffers];
         pthread_mutex_unlock(&w->lock);
-        const bool ok = write_frame(w->encoder, frame, design_width, design_height, &never);
+        const bool ok = write_frame(w->encoder, frame, frame_size.width, frame_size.height, &never);
         const int error = errno;
         pthread_mutex_lock(&w->lock);
         if (!ok) {
@@ -38,7 +39,7 @@ void* write_frames(void* argument) {
 
 bool start_frame_writer(FrameWriter* writer, Encoder* encoder) {
     writer->encoder = encoder;
-    const std::size_t bytes = static_cast<std::size_t>(design_width) * design_height * 3;
+    const std::size_t bytes = static_cast<std::size_t>(frame_size.width) * frame_size.height * 3;
     for (unsigned char*& b : writer->buffers) {
         b = static_cast<unsigned char*>(std::malloc(bytes));
         if (!b) return false;
