@@ -83,7 +83,7 @@ std::string naming_output(std::string message) {
     if (!message.empty()) std::fprintf(stderr, "capture: %s\n", naming_output(message).c_str());
     kill_encoder(&run.encoder);
     finish_frame_writer(&run.frames);
-    finish_music_writer(&run.music);
+    cancel_music_writer(&run.music);
     close_encoder(&run.encoder);
     discard_output(&run.output);
     stop_private_display();
