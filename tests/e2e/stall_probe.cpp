@@ -1,11 +1,12 @@
-// Preloaded into the real show, this stands in for glfwSwapBuffers and stops the whole
-// process with SIGSTOP, as a stalled machine would, at the first frame at least
-// STALL_PROBE_AT seconds after the first one whose curtain has not yet met in the
-// middle. The test sees the stop, holds it as long as it likes and sends SIGCONT.
+// Preloaded into the real show, this stops the whole process with SIGSTOP, as a stalled
+// machine would, right after it has shown a frame whose curtain has not yet met: the first
+// one at least STALL_PROBE_AT seconds into the show, or, where frames come so slowly
+// (emulated, on a loaded machine) that the next one might already land at the peak, the
+// last one before it. It writes that frame's time into the show to STALL_PROBE_LOG before
+// stopping; the test sees the stop, holds it as long as it must and sends SIGCONT.
 //
-// The frame is judged by its own pixels, read from the back buffer before the swap: a
-// probe that stopped on a frame already at the peak would prove nothing, since that frame
-// switches the scene the ordinary way.
+// The show reads GLFW's timer once a frame, for the frame's time, and its first reading
+// starts the curtain; standing in for glfwGetTime, the probe knows both exactly.
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,46 +17,46 @@
 struct GLFWwindow;
 
 namespace {
-using Swap = void (*)(GLFWwindow*);
-using Time = double (*)();
-using FramebufferSize = void (*)(GLFWwindow*, int*, int*);
-using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
-constexpr unsigned gl_rgb = 0x1907, gl_unsigned_byte = 0x1401;
+// Bars of 384 sin e rows round to the full 384 from e = 1.5198 s on; a stop after that
+// would let the frame at the peak switch the scene the ordinary way, proving nothing.
+constexpr double last_frame_apart = 1.51;
 
-double first_frame = -1.0;
-bool done = false;
+double curtain_start = -1.0, frame_time = 0.0, previous_frame_time = 0.0;
+bool stopped = false;
 
 template <typename F>
 F real(const char* name) {
     void* f = dlsym(RTLD_NEXT, name);
-    if (!f) f = dlsym(RTLD_DEFAULT, name);
-    // A show without these is no show this probe can stall.
+    // A show without it is no show this probe can stall.
     if (!f) _exit(4);
     return reinterpret_cast<F>(f);
 }
-
-// The curtain's bars leave black between them until they meet at the middle row.
-bool bars_apart(GLFWwindow* window) {
-    static const auto size = real<FramebufferSize>("glfwGetFramebufferSize");
-    static const auto read = real<ReadPixels>("glReadPixels");
-    int width = 0, height = 0;
-    size(window, &width, &height);
-    unsigned char rgb[3] = {255, 255, 255};
-    read(width / 2, height / 2, 1, 1, gl_rgb, gl_unsigned_byte, rgb);
-    return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
-}
 }  // namespace
 
+extern "C" double glfwGetTime() {
+    static const auto get_time = real<double (*)()>("glfwGetTime");
+    const double t = get_time();
+    if (curtain_start < 0.0) curtain_start = frame_time = t;
+    previous_frame_time = frame_time;
+    frame_time = t;
+    return t;
+}
+
 extern "C" void glfwSwapBuffers(GLFWwindow* window) {
-    static const auto swap = real<Swap>("glfwSwapBuffers");
-    static const auto now = real<Time>("glfwGetTime");
+    static const auto swap = real<void (*)(GLFWwindow*)>("glfwSwapBuffers");
     static const char* at_text = std::getenv("STALL_PROBE_AT");
     static const double at = at_text ? std::atof(at_text) : 1.0;
-    const double t = now();
-    if (first_frame < 0.0) first_frame = t;
-    const bool stop = !done && t - first_frame >= at && bars_apart(window);
+    static const char* log = std::getenv("STALL_PROBE_LOG");
     swap(window);
-    if (!stop) return;
-    done = true;
+    if (stopped || curtain_start < 0.0) return;
+    const double elapsed = frame_time - curtain_start;
+    const double gap = frame_time - previous_frame_time;
+    if (elapsed > last_frame_apart) return;
+    if (elapsed < at && elapsed + 1.5 * gap < last_frame_apart) return;
+    stopped = true;
+    if (FILE* f = log ? std::fopen(log, "w") : nullptr) {
+        std::fprintf(f, "%.6f\n", elapsed);
+        std::fclose(f);
+    }
     raise(SIGSTOP);
 }

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -47,10 +49,20 @@ bool wait_for_stop(pid_t pid, double seconds) {
 TEST_P(Stalled, TheMainSceneStillComesAndEscapeEndsWithZero) {
     const Stall stall = GetParam();
     ShowRun run("--size 1920x1080", false);
-    run.launch("LD_PRELOAD=" STALL_PROBE " STALL_PROBE_AT=" + std::to_string(stall.at));
+    const std::string log = run.desktop().dir + "/stall.log";
+    run.launch("LD_PRELOAD=" STALL_PROBE " STALL_PROBE_AT=" + std::to_string(stall.at) +
+               " STALL_PROBE_LOG=" + log);
     ASSERT_TRUE(wait_for_stop(run.show().pid, 60.0)) << "the show never stalled before the peak";
-    // The stall itself is what is tested: this period is the stimulus, not a wait.
-    std::this_thread::sleep_for(std::chrono::duration<double>(stall.seconds));
+    double stopped_at = 0.0;
+    {
+        std::ifstream in(log);
+        ASSERT_TRUE(in >> stopped_at) << "the probe did not say when it stopped the show";
+    }
+    // The stall itself is what is tested: this period is the stimulus, not a wait. Where
+    // frames came so slowly that the probe had to stop earlier than asked, the stall is
+    // made long enough to reach past the 1.62 s at which the bars part again.
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(std::max(stall.seconds, 1.7 - stopped_at)));
     kill(run.show().pid, SIGCONT);
 
     ASSERT_FALSE(run.window().empty());
