@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "capture_process.h"
+#include "command.h"
 #include "processes.h"
 #include "scratch_dir.h"
 
@@ -24,6 +25,7 @@ enum Stage {
     display_silent,          // DISPLAY at a server that takes the connection and never answers
     lead_in,                 // drawing the frames before --start
     writing,                 // frames going to ffmpeg
+    finishing,               // all frames given, waiting for ffmpeg to end
 };
 
 struct StopCase {
@@ -41,6 +43,8 @@ std::string stage_name(Stage stage) {
         return "LeadIn";
     case writing:
         return "Writing";
+    case finishing:
+        return "Finishing";
     }
     return "";
 }
@@ -139,6 +143,18 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
     case writing:
         call = capture_call({"--seconds", "60", output});
         break;
+    case finishing: {
+        // An ffmpeg that has written the file and then never ends.
+        std::string ffmpeg = command_output("command -v ffmpeg");
+        while (!ffmpeg.empty() && ffmpeg.back() == '\n') ffmpeg.pop_back();
+        ASSERT_FALSE(ffmpeg.empty());
+        std::ofstream(tools / "ffmpeg")
+            << "#!/bin/sh\n'" << ffmpeg << "' \"$@\" || exit $?\nexec sleep 600\n";
+        std::filesystem::permissions(tools / "ffmpeg", std::filesystem::perms::owner_all);
+        call = capture_call({"--seconds", "0.2", output});
+        call.env = {{"PATH", tools.path.string() + ":" + std::getenv("PATH")}};
+        break;
+    }
     }
     RunningCapture run = start_capture(call);
     bool reached = false;
@@ -166,6 +182,13 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
     case writing:
         reached = wait_until([&] { return bytes_in(dir) > 100000; });
         break;
+    case finishing:
+        reached = wait_until([&] {
+            for (const ChildProcess& child : children_of(run.pid))
+                if (child.name == "sleep") return true;
+            return false;
+        });
+        break;
     }
     const std::vector<ChildProcess> helpers = children_of(run.pid);
     EXPECT_TRUE(reached) << "capture did not reach the stage";
@@ -185,7 +208,7 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
 
 std::vector<StopCase> every_stage_and_signal() {
     std::vector<StopCase> cases;
-    for (Stage stage : {private_display_silent, display_silent, lead_in, writing})
+    for (Stage stage : {private_display_silent, display_silent, lead_in, writing, finishing})
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({stage, signal});
     return cases;
 }
