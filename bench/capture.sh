@@ -4,13 +4,14 @@
 # private X server of capture's own, as on a headless machine, under a probe
 # (bench/capture/frame_share_probe.cpp) that times each frame's drawing and read-back;
 # first on every core, then on two (taskset), then at 1080p (--size) on every core, the
-# frames drawn at 1920x1080 with the picture fitted in. Also measures when the live show draws its
-# first frame, which capture's first frame time stands for. Ends with "name: value" lines.
+# frames drawn at 1920x1080 with the picture fitted in. Also measures when the live show
+# draws its first frame, which capture's first frame time stands for. Ends with
+# "name: value" lines.
 #
 #   bench/capture.sh [BUILD_DIR]   (BUILD_DIR already built by bench/build.sh; else it builds)
 #
-# CAPTURE_ROUNDS (3), CAPTURE_ROUNDS_2_CORES (1) and CAPTURE_ROUNDS_1080P (1) set how many captures each figure takes
-# its median from; FIRST_FRAME_ROUNDS (9) the show's starts.
+# CAPTURE_ROUNDS (3), CAPTURE_ROUNDS_2_CORES (1) and CAPTURE_ROUNDS_1080P (1) set how many
+# captures each figure takes its median from; FIRST_FRAME_ROUNDS (9) the show's starts.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/desktop.sh
@@ -37,13 +38,14 @@ fail() {
 }
 
 # capture_round LABEL [taskset -c CPUS]: one capture under the probe, its report kept;
-# CAPTURE_OPTIONS are passed to capture.
+# the words in capture_options are passed to capture.
+capture_options=()
 capture_round() {
     local label=$1 i=$2
     shift 2
     rm -f "$work/report" "$work/show.mp4"
     env -u DISPLAY PROBE_OUT="$work/report" LD_PRELOAD="$probes/capture/frame_share_probe.so" \
-        "$@" "$probes/show/exec_stamp" "$build/capture" ${CAPTURE_OPTIONS:-} --seconds "$seconds" --fps 60 \
+        "$@" "$probes/show/exec_stamp" "$build/capture" "${capture_options[@]}" --seconds "$seconds" --fps 60 \
         "$work/show.mp4" || fail "capture failed"
     [ -s "$work/show.mp4" ] || fail "capture wrote no file"
     awk -v s="$seconds" -v i="$i" -v label="$label" -v out="$work/$label" '{ v[$1] = $2 } END {
@@ -76,7 +78,8 @@ for ((i = 1; i <= rounds; i++)); do capture_round all_cores "$i"; done
 echo "Capture on two cores (taskset -c 0,1):"
 for ((i = 1; i <= rounds_2; i++)); do capture_round two_cores "$i" taskset -c 0,1; done
 echo "Capture at 1080p (--size 1080p), $(nproc) cores:"
-for ((i = 1; i <= rounds_1080p; i++)); do CAPTURE_OPTIONS="--size 1080p" capture_round at_1080p "$i"; done
+capture_options=(--size 1080p)
+for ((i = 1; i <= rounds_1080p; i++)); do capture_round at_1080p "$i"; done
 
 column() { cut -d' ' -f"$1" "$work/$2" | median; }
 cat <<FIGURES
