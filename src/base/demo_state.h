@@ -43,9 +43,9 @@ struct DemoState {
     // Size given to the latest projection set-up.
     int viewport_width;
     int viewport_height;
-    // The window's framebuffer in pixels, read at start-up and whenever GLFW says it
-    // changed (core/input.h); zero until then. Any other size than the design area's gets
-    // the picture fitted into it (render/projection.h).
+    // The window's framebuffer in pixels, from GLFW's word that it changed (core/input.h);
+    // zero until then, which stands for the design size the window is made with. Any other
+    // size gets the picture fitted into it (render/projection.h).
     int framebuffer_width;
     int framebuffer_height;
 

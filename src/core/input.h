@@ -24,5 +24,5 @@ void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
 void on_framebuffer_size(GLFWwindow* window, int width, int height);
 void apply_window_mode();
 // Upper-left corner of the 1024 x 768 content area centred in a mode of this size,
-// measured from the desktop origin.
+// measured from the monitor's own upper-left corner.
 WindowPosition centred_window_position(int mode_width, int mode_height);

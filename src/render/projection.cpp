@@ -73,25 +73,38 @@ void set_ortho_projection(int width, int height) {
 }
 
 void clear_frame() {
-    const PictureArea area = picture_area(design_width, design_height);
-    const bool fitted = area.x != 0 || area.y != 0 || area.width != demo_state.framebuffer_width ||
-                        area.height != demo_state.framebuffer_height;
-    if (demo_state.framebuffer_width <= 0 || !fitted) {
-        glDisable(GL_SCISSOR_TEST);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return;
-    }
-    // Black around the picture, the scene's own colour inside it; the scissor then stays on
-    // for the frame, so that nothing drawn can reach the black.
-    GLfloat scene[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, scene);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearColor(scene[0], scene[1], scene[2], scene[3]);
-    glScissor(area.x, area.y, area.width, area.height);
-    glEnable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const int fw = demo_state.framebuffer_width, fh = demo_state.framebuffer_height;
+    const PictureArea area = picture_area(design_width, design_height);
+    if (area.x == 0 && area.y == 0 && (fw <= 0 || (area.width == fw && area.height == fh))) return;
+    // Black bars on the two sides the picture leaves, drawn in the framebuffer's own pixels,
+    // y down as in the pixel projection, so that the unit square stays a front face. The
+    // picture's projections then set its viewport, to which every triangle of the frame is
+    // clipped: nothing drawn afterwards reaches the bars.
+    glViewport(0, 0, fw, fh);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, fw, fh, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, unit_quad_vertices);
+    const auto black = [](int x, int y, int width, int height) {
+        glLoadIdentity();
+        glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+        glScalef(static_cast<float>(width), static_cast<float>(height), 0.0f);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, unit_quad_indices);
+    };
+    const int right = area.x + area.width;
+    const int top = fh - area.y - area.height, bottom = fh - area.y;
+    if (area.height == fh) {  // pillarbox
+        black(0, 0, area.x, fh);
+        black(right, 0, fw - right, fh);
+    } else {  // letterbox
+        black(0, 0, fw, top);
+        black(0, bottom, fw, fh - bottom);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void draw_bar(int width, int height, float y) {

@@ -25,7 +25,7 @@ void set_perspective_projection(int width, int height);
 void set_ortho_projection(int width, int height);  // pixels, origin top-left, y down
 
 // Clears the frame in the current clear colour; when the design area is fitted into a
-// larger framebuffer, clears the rest black and keeps the drawing inside the picture.
+// framebuffer of another size, blacks out the rest around it.
 void clear_frame();
 
 // A full-width rectangle in the current colour, growing from row y by height pixels

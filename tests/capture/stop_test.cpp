@@ -197,7 +197,7 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
     kill(c.signal == SIGTERM ? run.pid : -run.pid, c.signal);
     // Far less than the private X server's 15 s start-up time-out, far more than a second.
     const CaptureEnd end = wait_capture(&run, 12);
-    EXPECT_TRUE(end.exited) << "ended by signal " << end.status - 128;
+    EXPECT_EQ(end.signal, 0) << "killed by the signal, not an exit";
     EXPECT_EQ(end.status, 128 + c.signal);
     EXPECT_EQ(end.err, "capture: interrupted by " + signal_name(c.signal) + "; " + output +
                            " was not written\n");
