@@ -3,8 +3,11 @@
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 
+#include <cstdlib>
+
 #include "base/demo_state.h"
 #include "capture/frame_clock.h"
+#include "capture/frame_writer.h"
 #include "core/startup.h"
 #include "core/timeline.h"
 
@@ -16,6 +19,57 @@ void remember_glfw_error(int /*code*/, const char* description) {
 }
 
 std::string because() { return last_glfw_error.empty() ? "" : ": " + last_glfw_error; }
+
+constexpr std::size_t frame_bytes = static_cast<std::size_t>(design_width) * design_height * 4;
+
+// The read-back slots: pixel buffer objects (mapped while the frame writer reads them), or
+// without them plain memory that glReadPixels fills at once.
+struct ReadBack {
+    PFNGLGENBUFFERSPROC gen_buffers;
+    PFNGLBINDBUFFERPROC bind_buffer;
+    PFNGLBUFFERDATAPROC buffer_data;
+    PFNGLMAPBUFFERPROC map_buffer;
+    PFNGLUNMAPBUFFERPROC unmap_buffer;
+    bool buffer_objects;
+    GLuint buffers[frame_slots];
+    const unsigned char* mapped[frame_slots];
+    unsigned char* memory[frame_slots];
+};
+
+ReadBack read_back;
+
+template <typename F>
+F gl_function(const char* name) {
+    return reinterpret_cast<F>(glfwGetProcAddress(name));
+}
+
+bool set_up_read_back() {
+    ReadBack& r = read_back;
+    r.buffer_objects = glfwExtensionSupported("GL_ARB_pixel_buffer_object");
+    if (r.buffer_objects) {
+        r.gen_buffers = gl_function<PFNGLGENBUFFERSPROC>("glGenBuffersARB");
+        r.bind_buffer = gl_function<PFNGLBINDBUFFERPROC>("glBindBufferARB");
+        r.buffer_data = gl_function<PFNGLBUFFERDATAPROC>("glBufferDataARB");
+        r.map_buffer = gl_function<PFNGLMAPBUFFERPROC>("glMapBufferARB");
+        r.unmap_buffer = gl_function<PFNGLUNMAPBUFFERPROC>("glUnmapBufferARB");
+        r.buffer_objects = r.gen_buffers && r.bind_buffer && r.buffer_data && r.map_buffer &&
+                           r.unmap_buffer;
+    }
+    if (r.buffer_objects) {
+        r.gen_buffers(frame_slots, r.buffers);
+        for (GLuint b : r.buffers) {
+            r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, b);
+            r.buffer_data(GL_PIXEL_PACK_BUFFER_ARB, frame_bytes, nullptr, GL_STREAM_READ_ARB);
+        }
+        r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+    for (unsigned char*& m : r.memory) {
+        m = static_cast<unsigned char*>(std::malloc(frame_bytes));
+        if (!m) return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool open_capture_window(std::string* error) {
@@ -36,6 +90,10 @@ bool open_capture_window(std::string* error) {
         *error = "the logo texture or the cube could not be made";
         return false;
     }
+    if (!set_up_read_back()) {
+        *error = "no memory for the frames read back";
+        return false;
+    }
     return true;
 }
 
@@ -44,8 +102,30 @@ void draw_capture_frame(long frame, int fps) {
     render_frame();
 }
 
-void read_capture_frame(unsigned char* rgb) {
+void read_capture_frame(int slot) {
+    ReadBack& r = read_back;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, design_width, design_height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    if (!r.buffer_objects) {
+        glReadPixels(0, 0, design_width, design_height, GL_BGRA, GL_UNSIGNED_BYTE,
+                     r.memory[slot]);
+        return;
+    }
+    r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, r.buffers[slot]);
+    if (r.mapped[slot]) r.unmap_buffer(GL_PIXEL_PACK_BUFFER_ARB);
+    r.mapped[slot] = nullptr;
+    glReadPixels(0, 0, design_width, design_height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, 0);
+}
+
+const unsigned char* capture_frame_pixels(int slot) {
+    ReadBack& r = read_back;
+    if (!r.buffer_objects) return r.memory[slot];
+    if (!r.mapped[slot]) {
+        r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, r.buffers[slot]);
+        r.mapped[slot] =
+            static_cast<const unsigned char*>(r.map_buffer(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB));
+        r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, 0);
+    }
+    return r.mapped[slot];
 }
