@@ -52,8 +52,8 @@ bool set_up_read_back() {
         r.buffer_data = gl_function<PFNGLBUFFERDATAPROC>("glBufferDataARB");
         r.map_buffer = gl_function<PFNGLMAPBUFFERPROC>("glMapBufferARB");
         r.unmap_buffer = gl_function<PFNGLUNMAPBUFFERPROC>("glUnmapBufferARB");
-        r.buffer_objects = r.gen_buffers && r.bind_buffer && r.buffer_data && r.map_buffer &&
-                           r.unmap_buffer;
+        r.buffer_objects =
+            r.gen_buffers && r.bind_buffer && r.buffer_data && r.map_buffer && r.unmap_buffer;
     }
     if (r.buffer_objects) {
         r.gen_buffers(frame_slots, r.buffers);
@@ -107,8 +107,7 @@ void read_capture_frame(int slot) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     if (!r.buffer_objects) {
-        glReadPixels(0, 0, design_width, design_height, GL_BGRA, GL_UNSIGNED_BYTE,
-                     r.memory[slot]);
+        glReadPixels(0, 0, design_width, design_height, GL_BGRA, GL_UNSIGNED_BYTE, r.memory[slot]);
         return;
     }
     r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, r.buffers[slot]);
@@ -123,8 +122,8 @@ const unsigned char* capture_frame_pixels(int slot) {
     if (!r.buffer_objects) return r.memory[slot];
     if (!r.mapped[slot]) {
         r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, r.buffers[slot]);
-        r.mapped[slot] =
-            static_cast<const unsigned char*>(r.map_buffer(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB));
+        r.mapped[slot] = static_cast<const unsigned char*>(
+            r.map_buffer(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB));
         r.bind_buffer(GL_PIXEL_PACK_BUFFER_ARB, 0);
     }
     return r.mapped[slot];

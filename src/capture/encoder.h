@@ -1,6 +1,7 @@
 #pragma once
 // The encoder: Debian's ffmpeg program, fed the frames (raw BGRA, or for an .mp4 raw
-// 4:2:0 Y'CbCr; top row first) on its standard input and the music (raw float32 stereo at the music's rate) on descriptor 3.
+// 4:2:0 Y'CbCr; top row first) on its standard input and the music (raw float32 stereo at the
+// music's rate) on descriptor 3.
 
 #include <sys/types.h>
 

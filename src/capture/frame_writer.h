@@ -14,12 +14,12 @@ inline constexpr int frame_slots = 4;
 
 struct FrameWriter {
     Encoder* encoder = nullptr;
-    bool to_yuv = false;  // convert to 4:2:0 before writing (capture/yuv_frame.h)
+    bool to_yuv = false;             // convert to 4:2:0 before writing (capture/yuv_frame.h)
     std::vector<unsigned char> yuv;  // the thread's converted frame
     const unsigned char* frames[frame_slots] = {};  // BGRA, bottom row first
-    long taken = 0;    // slots given out by next_frame_slot so far
-    long filled = 0;   // frames handed to the thread so far
-    long written = 0;  // frames it has written so far
+    long taken = 0;                                 // slots given out by next_frame_slot so far
+    long filled = 0;                                // frames handed to the thread so far
+    long written = 0;                               // frames it has written so far
     bool closing = false;
     bool failed = false;  // a write failed; nothing more is written
     int error = 0;        // its errno

@@ -123,7 +123,8 @@ int filter_row(const std::int16_t* const* rows, int half_width, unsigned char* o
     int x = 0;
     for (; x + 8 <= half_width; x += 8) {
         __m128i lo = _mm_set1_epi32(chroma_offset), hi = lo;
-        for (int t = 0; t < taps / 2; ++t) tap_pair(rows[t], rows[taps - 1 - t], x, row_weights[t], &lo, &hi);
+        for (int t = 0; t < taps / 2; ++t)
+            tap_pair(rows[t], rows[taps - 1 - t], x, row_weights[t], &lo, &hi);
         const __m128i words =
             _mm_packs_epi32(_mm_srai_epi32(lo, final_shift), _mm_srai_epi32(hi, final_shift));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
@@ -151,7 +152,8 @@ void bgra_to_yuv420(const unsigned char* bottom_up_bgra, int width, int height,
     pair_cb.resize(static_cast<std::size_t>(half_width) * height);
     pair_cr.resize(pair_cb.size());
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = bottom_up_bgra + static_cast<std::size_t>(height - 1 - y) * stride;
+        const unsigned char* row =
+            bottom_up_bgra + static_cast<std::size_t>(height - 1 - y) * stride;
         unsigned char* out = yuv + static_cast<std::size_t>(y) * width;
         for (int x = luma_row(row, width, out); x < width; ++x) {
             const unsigned char* p = row + 4 * x;

@@ -9,5 +9,4 @@
 std::size_t yuv420_frame_bytes(int width, int height);
 // From glReadPixels' BGRA rows (bottom row first; width and height even) into `yuv`, the
 // planes one after the other. Each chroma sample is of the 2 x 2 pixels it covers.
-void bgra_to_yuv420(const unsigned char* bottom_up_bgra, int width, int height,
-                    unsigned char* yuv);
+void bgra_to_yuv420(const unsigned char* bottom_up_bgra, int width, int height, unsigned char* yuv);

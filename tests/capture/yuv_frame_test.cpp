@@ -23,7 +23,8 @@ struct Picture {
 
 Picture random_picture(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
-    Picture p{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * height * 4)};
+    Picture p{width, height,
+              std::vector<unsigned char>(static_cast<std::size_t>(width) * height * 4)};
     for (unsigned char& v : p.bgra) v = static_cast<unsigned char>(random() & 0xff);
     return p;
 }
