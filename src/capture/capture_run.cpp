@@ -133,9 +133,9 @@ void run_capture(int argc, char** argv) {
     start_progress(&run.progress, span.frames, span.fps);
     // Frames before the start are drawn too and thrown away: the scroller integrates the
     // frame times, so only the same sequence of times gives the same picture.
+    const long end = span.first_frame + span.frames;
     // Each frame is handed to the writer once the next one is drawn, so that its read-back
     // finishes while the next is drawn rather than holding up the drawing.
-    const long end = span.first_frame + span.frames;
     int pending = -1;  // the slot read into last, not yet handed over
     const auto hand_over = [&] {
         const unsigned char* pixels = capture_frame_pixels(pending);

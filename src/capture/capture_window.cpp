@@ -91,7 +91,7 @@ bool open_capture_window(std::string* error) {
         return false;
     }
     if (!set_up_read_back()) {
-        *error = "no memory for the frames read back";
+        *error = "no buffers for the frames read back";
         return false;
     }
     return true;
