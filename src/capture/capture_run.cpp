@@ -145,7 +145,7 @@ void run_capture(int argc, char** argv) {
     };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
-        draw_capture_frame(frame, span.fps);
+        draw_capture_frame(frame, span.fps, frame >= span.first_frame);
         if (frame < span.first_frame) continue;
         const int slot = next_frame_slot(&run.frames, &stop_signal);
         if (stop_signal) end_interrupted();

@@ -97,9 +97,17 @@ bool open_capture_window(std::string* error) {
     return true;
 }
 
-void draw_capture_frame(long frame, int fps) {
+void draw_capture_frame(long frame, int fps, bool kept) {
+    // A frame that is thrown away is drawn into a single pixel: the show's state moves on
+    // exactly as in a full frame, all of it on the CPU, while the rasteriser has next to
+    // nothing to fill.
+    if (!kept) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+    }
     hold_frame_time(capture_frame_time(frame, fps));
     render_frame();
+    if (!kept) glDisable(GL_SCISSOR_TEST);
 }
 
 void read_capture_frame(int slot) {
