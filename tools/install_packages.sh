@@ -12,6 +12,7 @@ build_packages=(
     libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libxrandr2 libxinerama1 libxcursor1 libxi6
     libpulse-dev libxmp-dev libstb-dev
+    libx11-dev
 )
 # Xvfb, and Xorg on the dummy video driver for a screen with real video modes (xrandr to
 # read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with
@@ -26,7 +27,12 @@ test_packages=(
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
     binutils desktop-file-utils
+    # The window managers of the X11 desktops the show is tried on: i3, Xfce's and GNOME's.
+    i3-wm xfwm4 mutter
 )
+# The Wayland desktops, each showing the show through its Xwayland: GNOME's mutter, weston,
+# KDE's kwin (without its recommends, which are a whole Plasma desktop) and sway.
+test_packages+=(mutter weston kwin-wayland sway xwayland)
 # cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
 package_packages=(
     dpkg-dev file lintian desktop-file-utils

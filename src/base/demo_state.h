@@ -8,8 +8,9 @@
 // key callback all live there. The audio thread never touches it; its own record is
 // AudioOutput (audio/stream.h).
 
-// The fixed area the show is designed in: the window's content size in both modes and the
-// viewport of every projection, whatever the screen.
+// The fixed area the show is designed in: the window's content size, and every coordinate
+// of the drawing. A framebuffer of another size (full screen without a mode switch) shows
+// this area scaled to fit, centred, black around it.
 inline constexpr int design_width = 1024;
 inline constexpr int design_height = 768;
 
@@ -42,6 +43,11 @@ struct DemoState {
     // Size given to the latest projection set-up.
     int viewport_width;
     int viewport_height;
+    // The window's framebuffer in pixels, from GLFW's word that it changed (core/input.h);
+    // zero until then, which stands for the design size the window is made with. Any other
+    // size gets the picture fitted into it (render/projection.h).
+    int framebuffer_width;
+    int framebuffer_height;
 
     // Cube colours of the current frame, RGB per vertex.
     float cube_colors[72];

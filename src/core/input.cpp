@@ -1,5 +1,5 @@
 // The keyboard and the window mode: Escape ends the show, F11 switches between a centred
-// window and full screen.
+// window and full screen, and the framebuffer size that each mode gives the picture.
 #include "core/input.h"
 
 #include <GLFW/glfw3.h>
@@ -35,12 +35,27 @@ void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mod
     apply_window_mode();
 }
 
+namespace {
+// The centring is done in the monitor's own rectangle, which on a desktop of several
+// monitors need not start at the desktop origin.
+void centre_on(const PrimaryDisplay& display) {
+    int monitor_x = 0, monitor_y = 0;
+    glfwGetMonitorPos(display.monitor, &monitor_x, &monitor_y);
+    const WindowPosition p = centred_window_position(display.mode->width, display.mode->height);
+    glfwSetWindowPos(demo_state.window, monitor_x + p.x, monitor_y + p.y);
+}
+}  // namespace
+
 void apply_window_mode() {
     // Without a monitor there is nothing to go full screen on, and without its mode
     // nothing to centre on: the window stays where the window system put it.
     const PrimaryDisplay display = primary_display();
     if (!display.mode) return;
     if (demo_state.fullscreen) {
+        // A window manager makes a window full screen on the monitor the window is on,
+        // whichever monitor GLFW switched the mode of: the window is brought onto the
+        // primary first, in case it was moved to another one.
+        centre_on(display);
         glfwSetWindowMonitor(demo_state.window, display.monitor, 0, 0, design_width, design_height,
                              GLFW_DONT_CARE);
         return;
@@ -50,7 +65,12 @@ void apply_window_mode() {
     // Leaving full screen has given the monitor its own mode back, so the mode is read
     // again now: the one read above may still be the full-screen one.
     const PrimaryDisplay back = primary_display();
-    if (!back.mode) return;
-    const WindowPosition p = centred_window_position(back.mode->width, back.mode->height);
-    glfwSetWindowPos(demo_state.window, p.x, p.y);
+    if (back.mode) centre_on(back);
+}
+
+void on_framebuffer_size(GLFWwindow* /*window*/, int width, int height) {
+    // Read by the next frame's projections: a full screen that did not switch the mode
+    // has the screen's size, into which the picture is fitted.
+    demo_state.framebuffer_width = width;
+    demo_state.framebuffer_height = height;
 }

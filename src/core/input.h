@@ -20,7 +20,9 @@ struct PrimaryDisplay {
 PrimaryDisplay primary_display();
 
 void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
+// GLFW's framebuffer size callback: keeps demo_state's framebuffer size current.
+void on_framebuffer_size(GLFWwindow* window, int width, int height);
 void apply_window_mode();
 // Upper-left corner of the 1024 x 768 content area centred in a mode of this size,
-// measured from the desktop origin.
+// measured from the monitor's own upper-left corner.
 WindowPosition centred_window_position(int mode_width, int mode_height);

@@ -2,6 +2,7 @@
 #include "core/show_end.h"
 
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // Atomic rather than volatile: the kernel may run the handler on the audio thread.
 std::atomic<int> caught_signal = 0;
 static_assert(std::atomic<int>::is_always_lock_free, "a store from a signal handler must not lock");
+
+// Xlib's own handler prints the error and exits with 1. The error met in practice is the
+// screen's own mode given back after something outside has made the screen too small for
+// it (xrandr -s 800x600 while the show is full screen): the screen then keeps the mode set
+// from outside, and the show goes on to end as it would have.
+int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
 // Only records the signal: GLFW and Xlib may be in the middle of a call on the main thread,
 // so the screen is given back by the frame loop, which reads the record every pass.
@@ -36,6 +43,8 @@ void catch_ending_signals() {
         sigaction(signal_number, &action, nullptr);
     }
 }
+
+void ignore_x_errors() { XSetErrorHandler(ignore_x_error); }
 
 int ending_signal() { return caught_signal.load(std::memory_order_relaxed); }
 

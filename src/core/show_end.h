@@ -5,6 +5,9 @@
 // Catches the three signals from here on, so the frame loop can end the show on them.
 // Signals that the process was started with ignored stay ignored.
 void catch_ending_signals();
+// From here on an X error the window system reports is ignored, not fatal: GLFW's mode
+// switches and restores may fail on a screen changed from outside, and the show goes on.
+void ignore_x_errors();
 // The signal caught since catch_ending_signals, or 0.
 int ending_signal();
 // Takes the window out of full screen, which gives the monitor back its own video mode,

@@ -45,6 +45,9 @@ bool create_show_window() {
                          demo_state.fullscreen ? primary_display().monitor : nullptr, nullptr);
     if (!demo_state.window) return false;
     glfwSetKeyCallback(demo_state.window, on_key);
+    // Until the callback first tells otherwise the framebuffer is the window's 1024 x 768:
+    // X11 has no scaling between the two.
+    glfwSetFramebufferSizeCallback(demo_state.window, on_framebuffer_size);
     glfwMakeContextCurrent(demo_state.window);
     return true;
 }
@@ -68,6 +71,7 @@ namespace {
 void start_up() {
     if (!glfwInit()) std::exit(1);
     glfwSetErrorCallback(on_glfw_error);
+    ignore_x_errors();
     // A display that cannot give us a window or context is not an error of the show.
     if (!create_show_window()) std::exit(0);
 

@@ -18,6 +18,9 @@
 namespace {
 constexpr float half_height = 384.0f;
 constexpr float inverse_half_height = 0.0026041667f;  // nearest float to 1/384
+// Seconds into the curtain: the bars meet at pi/2 and are gone at pi.
+constexpr float quarter_period = 1.5707964f;
+constexpr float curtain_length = 3.1415927f;
 
 void update_frame_time() {
     demo_state.time_prev = demo_state.time_now;
@@ -54,11 +57,18 @@ void start_show() {
 
 void render_curtain() {
     glPushMatrix();
-    if (demo_state.curtain_start != 0.0f) {
+    // Taken before the curtain may end this frame, which zeroes its start.
+    const bool running = demo_state.curtain_start != 0.0f;
+    const float elapsed = demo_state.time_now - demo_state.curtain_start;
+    if (running) {
         // The lower bar has a negative height, which mirrors it into a back face.
         glDisable(GL_CULL_FACE);
-        demo_state.curtain_height =
-            std::sin(demo_state.time_now - demo_state.curtain_start) * half_height;
+        demo_state.curtain_height = std::sin(elapsed) * half_height;
+        // Past pi the curtain is over however late the frame: one that lands a whole
+        // period on would find sin rising again and start the bars anew. Mirrored, its
+        // bars lie outside the picture, as those of an end frame in time do.
+        if (elapsed >= curtain_length && demo_state.curtain_height > 0.0f)
+            demo_state.curtain_height = -demo_state.curtain_height;
         const float a = demo_state.curtain_height * inverse_half_height;
         glColor3f(std::sin(a), 0.0f, std::cos(a));
         const int rows = static_cast<int>(std::lround(demo_state.curtain_height));
@@ -71,8 +81,12 @@ void render_curtain() {
         }
     }
     // Polled per frame: every frame at the peak switches again (and restarts the
-    // scroller), and a frame rate too low to land on the peak never switches at all.
-    if (std::lround(demo_state.curtain_height) >= 384) switch_to_main_scene();
+    // scroller). A frame rate too low to land on the peak (a stalled or very slow
+    // machine, a capture at a few frames a second) would otherwise never switch at all
+    // and leave the picture black for good, so the first frame past the peak that finds
+    // the switch not yet made makes it, once. Only the switch turns the logo on.
+    const bool missed_the_peak = running && elapsed > quarter_period && !demo_state.logo_on;
+    if (std::lround(demo_state.curtain_height) >= 384 || missed_the_peak) switch_to_main_scene();
     glPopMatrix();
 }
 
@@ -83,7 +97,7 @@ void render_frame() {
         demo_state.active_scene = 0;
     }
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear_frame();
     set_perspective_projection(design_width, design_height);
     gluLookAt(0.0, 0.0, -4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     if (demo_state.cube_on) render_cube();

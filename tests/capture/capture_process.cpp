@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 std::vector<std::string> capture_command() {
     std::vector<std::string> command;
@@ -95,7 +96,12 @@ CaptureEnd wait_capture(RunningCapture* run, double timeout_seconds) {
     }
     int status = 0;
     waitpid(run->pid, &status, 0);
-    end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // Capture promises an exit, with 128 + N for signal N: a death by the signal is not that.
+    if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+        end.err += "[test: capture was killed by signal " + std::to_string(end.signal) + "]";
+    }
     for (int* fd : {&run->err_fd, &run->out_fd})
         if (*fd >= 0) close(*fd);
     return end;

@@ -18,7 +18,8 @@ struct CaptureCall {
 };
 
 struct CaptureEnd {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
+    int status = -1;  // the exit status; -1 when capture did not exit but was killed
+    int signal = 0;   // the signal that killed it, 0 when it exited
     std::string err;
     std::string out;
 };

@@ -10,6 +10,6 @@ env -u DISPLAY CAPTURE="$1" "$root/tools/docs_pictures.sh" "$out" >/dev/null
 status=0
 for f in main-scene.png show.gif; do
     cmp "$out/$f" "$root/docs/$f" ||
-        { echo "docs/$f differs from what tools/docs_pictures.sh makes now; run it and commit both"; status=1; }
+        { echo "docs/$f differs from what tools/docs_pictures.sh makes now: the show or capture draws differently; find and explain that change (the named tests say which behaviour moved) before making the pictures again"; status=1; }
 done
 exit $status

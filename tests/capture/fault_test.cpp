@@ -109,8 +109,10 @@ TEST(CaptureFaults, WithoutFfmpegItSaysSo) {
 }
 
 // Waits until capture has started its helpers and written some of the output's temporary.
+// Emulated on a busy machine that takes up to a minute; the wait ends well inside the
+// test's own time-out of two.
 std::vector<ChildProcess> helpers_once_writing(pid_t capture, const ScratchDir& dir) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     while (std::chrono::steady_clock::now() < deadline) {
         std::uintmax_t bytes = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path))
@@ -139,7 +141,18 @@ TEST(CaptureFaults, FfmpegDyingMidwayEndsItAndLeavesNothing) {
     EXPECT_EQ(dir.listing(), "");
 }
 
-TEST(CaptureFaults, CtrlCMidwayEndsWith130AndTakesItsHelpersAlong) {
+// Ctrl-C, a hang-up and a termination request midway: each ends capture with an exit of
+// 128 + the signal (not a death by it), its line, its helpers gone and nothing written.
+struct StopSignal {
+    const char* name;
+    int signal_number;
+    bool to_job;  // to the whole foreground job, as a terminal sends it; else to capture alone
+};
+
+class CaptureStopped : public testing::TestWithParam<StopSignal> {};
+
+TEST_P(CaptureStopped, MidwayExitsWith128PlusTheSignalAndTakesItsHelpersAlong) {
+    const StopSignal& c = GetParam();
     ScratchDir dir;
     RunningCapture run =
         start_capture(capture_call_without_display({"--seconds", "60", dir / "show.mp4"}));
@@ -148,15 +161,22 @@ TEST(CaptureFaults, CtrlCMidwayEndsWith130AndTakesItsHelpersAlong) {
     const pid_t xvfb = helper_named(helpers, "Xvfb");
     ASSERT_GT(ffmpeg, 0);
     ASSERT_GT(xvfb, 0);
-    // As a terminal sends it: to the whole foreground job.
-    kill(-run.pid, SIGINT);
+    kill(c.to_job ? -run.pid : run.pid, c.signal_number);
     const CaptureEnd end = wait_capture(&run);
-    EXPECT_EQ(end.status, 130);
-    expect_one_line(end.err, "interrupted by SIGINT; " + (dir / "show.mp4") + " was not written");
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.status, 128 + c.signal_number);
+    expect_one_line(end.err, std::string("interrupted by ") + c.name + "; " + (dir / "show.mp4") +
+                                 " was not written");
     EXPECT_EQ(dir.listing(), "");
     EXPECT_FALSE(process_exists(ffmpeg));
     EXPECT_FALSE(process_exists(xvfb));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
+                         testing::Values(StopSignal{"SIGINT", SIGINT, true},
+                                         StopSignal{"SIGHUP", SIGHUP, true},
+                                         StopSignal{"SIGTERM", SIGTERM, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
     ScratchDir dir;

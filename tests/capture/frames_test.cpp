@@ -21,11 +21,12 @@ constexpr int switch_frame = 92;
 constexpr int scene_frame = 230;
 
 // The frames the live path draws when frame j comes at t0 + j / fps, for the wanted j.
-std::vector<Frame> live_frames(const std::vector<int>& wanted) {
+std::vector<Frame> live_frames(const std::vector<int>& wanted,
+                               double t0 = capture_first_frame_time) {
     prepare_show();
     std::vector<Frame> frames;
     for (int j = 0, next = 0; next < static_cast<int>(wanted.size()); ++j) {
-        hold_frame_time(capture_first_frame_time + static_cast<double>(j) / fps);
+        hold_frame_time(t0 + static_cast<double>(j) / fps);
         render_frame();
         if (j == wanted[static_cast<std::size_t>(next)]) {
             frames.push_back(read_frame());
@@ -118,6 +119,21 @@ TEST(CaptureFrames, FromALaterStartAreThoseOfTheWholeRun) {
     const std::vector<Frame> live = live_frames({scene_frame, scene_frame + 1});
     EXPECT_EQ(differing_pixels(live[0], captured[0]), 0);
     EXPECT_EQ(differing_pixels(live[1], captured[1]), 0);
+}
+
+// Capture's frame 0 is the show at 0.125 s of GLFW's timer, when the live show typically
+// draws its first frame; written out here rather than taken from capture, so that moving
+// the origin fails this test by name. The cube's turn and the colours follow the timer
+// itself, not the time since the first frame, so a main-scene frame shows the origin.
+TEST(CaptureFrames, CountTheirTimesFromAnEighthOfASecond) {
+    ScratchDir dir;
+    const CaptureEnd end =
+        run_capture(capture_call({"--start", "3.8", "--seconds", "0.016", dir / "origin.mkv"}));
+    ASSERT_EQ(end.status, 0) << end.err;
+    constexpr int frame = 228;  // 3.8 s at 60 frames a second
+    const auto captured = decoded_frames(dir / "origin.mkv", {0});
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(differing_pixels(live_frames({frame}, 0.125)[0], captured[0]), 0);
 }
 
 TEST(CaptureFrames, TwoCapturesOfOneSpanAreIdentical) {

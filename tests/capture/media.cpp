@@ -4,6 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include <cstdlib>
+
+#include "audio/module_player.h"
+#include "base/assets.h"
 #include "base/demo_state.h"
 
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,
@@ -29,6 +33,27 @@ std::vector<float> decoded_music(const std::string& file) {
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     return samples;
+}
+
+std::vector<float> offline_music(long first, long frames) {
+    ModulePlayer* player = load_module_player(music_xm, music_xm_size, music_rate);
+    std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
+    float frame[2];
+    for (long i = 0; i < first; ++i) render_module_frame(player, frame);
+    for (long i = 0; i < frames; ++i) {
+        render_module_frame(player, frame);
+        samples[static_cast<std::size_t>(2 * i)] = frame[0] * playback_gain;
+        samples[static_cast<std::size_t>(2 * i + 1)] = frame[1] * playback_gain;
+    }
+    xmp_free_context(player->context);
+    std::free(player);
+    return samples;
+}
+
+int differing_samples(const std::vector<float>& a, const std::vector<float>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
 }
 
 std::map<std::string, std::string> stream_facts(const std::string& file,

@@ -14,6 +14,11 @@ std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,
                                                       const std::vector<int>& frames);
 // The first audio stream as float32 stereo frames, interleaved.
 std::vector<float> decoded_music(const std::string& file);
+// The show's module rendered here from stereo frame `first` on, `frames` of them, at the
+// show's playback gain: what capture's music must be, sample for sample.
+std::vector<float> offline_music(long first, long frames);
+// Samples that differ between two tracks, over the length of the shorter.
+int differing_samples(const std::vector<float>& a, const std::vector<float>& b);
 // ffprobe's fields for one stream ("v:0", "a:0"), frames counted.
 std::map<std::string, std::string> stream_facts(const std::string& file, const std::string& stream);
 // Where the stream ends, in seconds: its last packet's time plus its duration.

@@ -4,40 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/module_player.h"
-#include "base/assets.h"
 #include "capture_process.h"
 #include "media.h"
 #include "scratch_dir.h"
 
 namespace {
-// The track from its first sample: frames * 2 samples, gain applied.
-std::vector<float> offline_music(long first, long frames) {
-    ModulePlayer* player = load_module_player(music_xm, music_xm_size, music_rate);
-    std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
-    float frame[2];
-    for (long i = 0; i < first; ++i) render_module_frame(player, frame);
-    for (long i = 0; i < frames; ++i) {
-        render_module_frame(player, frame);
-        samples[static_cast<std::size_t>(2 * i)] = frame[0] * playback_gain;
-        samples[static_cast<std::size_t>(2 * i + 1)] = frame[1] * playback_gain;
-    }
-    xmp_free_context(player->context);
-    std::free(player);
-    return samples;
-}
-
 // The first stereo frame at which either side reaches the level: the first note's onset.
 long onset(const std::vector<float>& samples, float level) {
     for (std::size_t i = 0; i < samples.size(); ++i)
         if (std::fabs(samples[i]) >= level) return static_cast<long>(i / 2);
     return -1;
-}
-
-int differing_samples(const std::vector<float>& a, const std::vector<float>& b) {
-    int n = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
-    return n;
 }
 
 TEST(CaptureMusic, TheLosslessTrackIsTheModuleAtTheShowsGainSampleForSample) {

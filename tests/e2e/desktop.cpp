@@ -21,11 +21,12 @@ std::string env_prefix(const Desktop& d) {
 }
 }  // namespace
 
-Desktop start_desktop(const std::string& options) {
+Desktop start_desktop(const std::string& options, const std::string& rig) {
     char pattern[] = "/tmp/demo-e2e-XXXXXX";
     Desktop d;
     d.dir = mkdtemp(pattern);
-    std::system((std::string(RIG_SESSION) + " up " + d.dir + " " + options).c_str());
+    d.rig = rig;
+    std::system((rig + " up " + d.dir + " " + options).c_str());
     std::ifstream env(d.dir + "/env");
     std::string line;
     while (std::getline(env, line)) {
@@ -36,17 +37,19 @@ Desktop start_desktop(const std::string& options) {
 }
 
 bool stop_desktop(const Desktop& d) {
-    const int status = std::system((std::string(RIG_SESSION) + " down " + d.dir).c_str());
+    const int status = std::system((d.rig + " down " + d.dir).c_str());
     std::system(("rm -rf " + d.dir).c_str());
     return status == 0;
 }
 
-ShowProcess launch_show(const Desktop& d) {
+ShowProcess launch_show(const Desktop& d, const ShowLaunch& how) {
     ShowProcess show;
     show.output = d.dir + "/show.out";
-    const std::string command = env_prefix(d) + DEMO_BINARY;
+    const std::string command = env_prefix(d) + how.environment + " " + DEMO_BINARY;
     show.pid = fork();
     if (show.pid == 0) {
+        // An ignored signal stays ignored across exec, which is all nohup does to SIGHUP.
+        for (const int signal_number : how.ignored) signal(signal_number, SIG_IGN);
         std::freopen(show.output.c_str(), "w", stdout);
         dup2(fileno(stdout), 2);
         execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
@@ -55,17 +58,16 @@ ShowProcess launch_show(const Desktop& d) {
     return show;
 }
 
-int wait_for_exit(const ShowProcess& show, double seconds) {
+ProcessEnd wait_for_exit(const ShowProcess& show, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(show.pid, &status, WNOHANG) == show.pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(show.pid, &status, WNOHANG) == show.pid) return process_end(status);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(show.pid, SIGKILL);
     waitpid(show.pid, &status, 0);
-    return -1;
+    return {};
 }
 
 std::string printed_by(const ShowProcess& show) {
@@ -94,9 +96,10 @@ Screenshot::Pixel Screenshot::at(int x, int y) const {
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
-Screenshot take_screenshot(const Desktop& d) {
+Screenshot take_screenshot(const Desktop& d, const std::string& window) {
     Screenshot shot;
-    const std::string ppm = run_on(d, "xwd -root -silent | convert xwd:- -depth 8 ppm:-");
+    const std::string ppm = run_on(d, "xwd " + (window.empty() ? "-root" : "-id " + window) +
+                                          " -silent | convert xwd:- -depth 8 ppm:-");
     std::istringstream in(ppm);
     // Header fields, past the comments convert puts between them.
     auto field = [&in]() {

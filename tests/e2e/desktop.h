@@ -4,19 +4,23 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
+#include "process_end.h"
 #include "rgb.h"
 
 struct Desktop {
     std::string dir;
     std::string display;       // ":N", empty without an X server
     std::string pulse_server;  // empty without a sound server
+    std::string rig;           // the rig script that started it and stops it
 };
 
-// Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse").
-Desktop start_desktop(const std::string& options = "");
+// Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse"),
+// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops).
+Desktop start_desktop(const std::string& options = "", const std::string& rig = RIG_SESSION);
 // False when down found the rig's programs still running or the screen left in another
 // mode than it started in; down says which on standard error.
 bool stop_desktop(const Desktop& desktop);
@@ -26,11 +30,22 @@ struct ShowProcess {
     std::string output;  // file receiving everything the show writes to stdout and stderr
 };
 
+// What a test changes about the show's start, beyond the desktop.
+struct ShowLaunch {
+    ShowLaunch(std::string environment_words = "", std::vector<int> ignored_signals = {})
+        : environment(std::move(environment_words)), ignored(std::move(ignored_signals)) {}
+    std::string environment;   // "NAME=VALUE ...", added to the show's environment
+    std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
+};
+
 // Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
-ShowProcess launch_show(const Desktop& desktop);
-// The exit status, or -1 when the show is still running after `seconds` (it is then killed).
-int wait_for_exit(const ShowProcess& show, double seconds);
+// The show's environment beyond them ("NAME=VALUE ...") is given to the show alone, not to
+// the shell that starts it (which, under an emulator, is of another architecture than a
+// preloaded probe).
+ShowProcess launch_show(const Desktop& desktop, const ShowLaunch& how = {});
+// How the show ended; still running when it has not after `seconds` (it is then killed).
+ProcessEnd wait_for_exit(const ShowProcess& show, double seconds);
 // Everything the show wrote to its stdout and stderr so far.
 std::string printed_by(const ShowProcess& show);
 
@@ -48,4 +63,6 @@ struct Screenshot {
     using Pixel = Rgb;
     Pixel at(int x, int y) const;
 };
-Screenshot take_screenshot(const Desktop& desktop);
+// The whole screen; or one window's contents, where the screen's own cannot be read
+// (an Xwayland has no picture of its root window).
+Screenshot take_screenshot(const Desktop& desktop, const std::string& window = "");

@@ -12,6 +12,7 @@
 #include "desktop.h"
 #include "keyboard.h"
 #include "pause.h"
+#include "pulse_calls.h"
 #include "scene.h"
 #include "show_exit.h"
 #include "show_run.h"
@@ -59,8 +60,7 @@ enum class End { Escape, Close, Signal };
 struct FullScreenEnd {
     const char* name;
     End end;
-    int signal_number;  // for End::Signal
-    int status;         // as a shell reports it: 128 + N for signal N
+    int signal_number;  // for End::Signal: the show is then killed by the same signal
 };
 
 class FullScreenEnds : public testing::TestWithParam<FullScreenEnd> {};
@@ -91,19 +91,19 @@ TEST_P(FullScreenEnds, WithTheScreensOwnModeBackBeforeTheProcessIsGone) {
         kill(run.show().pid, c.signal_number);
         break;
     }
-    expect_ends_with(run.show(), c.status, 2.0);
+    expect_ends_as(run.show(), c.end == End::Signal ? killed_by(c.signal_number) : exited_with(0),
+                   2.0);
     // Read at once, without waiting: the mode must be back by the time the process is gone.
     EXPECT_EQ(screen_mode(desktop), own_mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, FullScreenEnds,
-    testing::Values(FullScreenEnd{"Escape", End::Escape, 0, 0},
-                    FullScreenEnd{"WindowClosed", End::Close, 0, 0},
-                    FullScreenEnd{"SIGINT", End::Signal, SIGINT, 128 + SIGINT},
-                    FullScreenEnd{"SIGTERM", End::Signal, SIGTERM, 128 + SIGTERM},
-                    FullScreenEnd{"SIGHUP", End::Signal, SIGHUP, 128 + SIGHUP}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, FullScreenEnds,
+                         testing::Values(FullScreenEnd{"Escape", End::Escape, 0},
+                                         FullScreenEnd{"WindowClosed", End::Close, 0},
+                                         FullScreenEnd{"SIGINT", End::Signal, SIGINT},
+                                         FullScreenEnd{"SIGTERM", End::Signal, SIGTERM},
+                                         FullScreenEnd{"SIGHUP", End::Signal, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Full screen and back on the real modes: the window is centred on the screen's own mode
 // again, not on the 1024 x 768 it was switched to.
@@ -169,6 +169,14 @@ class StuckSoundServer : public testing::TestWithParam<StuckServer> {};
 // Start-up waits a second and a half for the server at most; well within this the window
 // is drawn. Waiting for the server's answer without end would keep it black for 30 s.
 constexpr double kFramesWithin = 10.0;
+// The wait itself, from the connection to giving up on it, as the show's own libpulse
+// calls time it (tests/e2e/pulse_probe.cpp): never shorter than the designed 1.5 s, which
+// would cost a slow server its music, and at most a second longer. The second is for a
+// loaded machine, where the loop may wake late after its deadline; a wait of 2.5 s or more
+// is a longer bound, not a late wake-up. Timed inside the process, the wait does not
+// depend on how long the rest of start-up takes, which load and emulation stretch.
+constexpr double kDesignedWait = 1.5;
+constexpr double kWaitMargin = 1.0;
 
 TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     ASSERT_TRUE(rig_programs_known);
@@ -176,7 +184,7 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     const Desktop& desktop = run.desktop();
     ASSERT_FALSE(desktop.pulse_server.empty());
     if (GetParam().freeze) session(desktop, "freeze-sound");
-    run.launch();
+    run.launch(with_pulse_probe(desktop));
 
     const std::string window = find_show_window(desktop);
     ASSERT_FALSE(window.empty());
@@ -184,6 +192,17 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     focus_window(desktop, window);
     press_keys(desktop, "Escape");
     expect_ends_with(run.show(), 0, 1.0);
+
+    const std::vector<PulseCall> calls = pulse_calls(desktop);
+    const PulseCall* connect = first_call(calls, "pa_context_connect", false);
+    const PulseCall* give_up = first_call(calls, "pa_context_disconnect", false);
+    ASSERT_NE(connect, nullptr);
+    ASSERT_NE(give_up, nullptr) << "the show never gave the connection up";
+    const double waited = give_up->seconds - connect->seconds;
+    EXPECT_GE(waited, kDesignedWait);
+    EXPECT_LT(waited, kDesignedWait + kWaitMargin);
+    // Silent: the loop never ran, so nothing plays.
+    EXPECT_EQ(first_call(calls, "pa_mainloop_iterate", true), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, StuckSoundServer,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard.h"
+#include "scene.h"
 #include "show_exit.h"
 #include "show_run.h"
 #include "window_state.h"
@@ -39,6 +40,8 @@ TEST(FullScreen, F11GoesFullScreenAtTheOriginThenBackCentredAndEscapeEndsIt) {
 
     press_keys(desktop, "F11");
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), screen), screen);
+    // The whole picture, scaled to the screen's height and centred, black at the sides.
+    EXPECT_EQ(wait_for_fitted_main_scene(desktop), "");
     expect_escape_ends_with_zero(run);
 }
 

@@ -21,10 +21,13 @@ bool runs_natively() { return std::string(DEMO_BINARY) == DEMO_FILE; }
 TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
     const std::vector<std::string> needed = needed_libraries(DEMO_FILE);
     // GLFW, OpenGL through GLVND's libOpenGL and libGLX or the classic libGL, GLU,
-    // libpulse, libxmp, and the C, C++ and maths runtimes with threads.
+    // libpulse, libxmp, and the C, C++ and maths runtimes with threads; and Xlib, which GLFW
+    // loads anyway, for its error handler alone: an X error (a mode given back on a screen
+    // made smaller from outside) must not end the show.
     const std::regex allowed(
         "lib(glfw\\.so\\.3|OpenGL\\.so\\.0|GLX\\.so\\.0|GL\\.so\\.1|GLU\\.so\\.1|pulse\\.so\\.0|"
-        "xmp\\.so\\.4|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|gcc_s\\.so\\.1|pthread\\.so\\.0"
+        "xmp\\.so\\.4|X11\\.so\\.6|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|gcc_s\\.so\\.1|"
+        "pthread\\.so\\.0"
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer build (tools/sanitize/test.sh) links the sanitizers' runtimes too.
         "|asan\\.so\\.[0-9]+|ubsan\\.so\\.[0-9]+"
@@ -40,6 +43,7 @@ TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
     EXPECT_TRUE(names("libGLU.so.1"));
     EXPECT_TRUE(names("libpulse.so.0"));
     EXPECT_TRUE(names("libxmp.so.4"));
+    EXPECT_TRUE(names("libX11.so.6"));
 }
 
 // Libraries that are loaded at run time on purpose, not linked: GLFW's X extension

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <thread>
+
+#include "fitted_picture.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -102,5 +105,40 @@ bool wait_for_frames(const Desktop& desktop, const std::string& window, double s
             return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string fitted_scene_fault(const Screenshot& shot) {
+    if (shot.width <= 0 || shot.height <= 0) return "no screenshot";
+    const RgbImage frame{shot.width, shot.height, shot.rgb};
+    const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    if (const int lit = lit_outside_picture(frame))
+        return std::to_string(lit) + " pixels not black outside the fitted picture on " + size;
+    const PictureArea a = fitted_area_from_top(shot.width, shot.height);
+    for (auto [x, y] : {std::pair{a.x + 3, a.y + 3}, {a.x + a.width - 4, a.y + 3},
+                        {a.x + 3, a.y + a.height - 4}, {a.x + a.width - 4, a.y + a.height - 4}})
+        if (!near(shot.at(x, y), kPurple, kShotTolerance))
+            return "no purple at the fitted picture's corner (" + std::to_string(x) + ", " +
+                   std::to_string(y) + ") on " + size;
+    const Box want = expected_logo_box(shot.width, shot.height);
+    const Box got = measured_logo_box(frame);
+    // Two pixels for the scaling's rounding at the logo's edges.
+    if (std::abs(got.left - want.left) > 2 || std::abs(got.right - want.right) > 2 ||
+        std::abs(got.top - want.top) > 2 || std::abs(got.bottom - want.bottom) > 2) {
+        char text[200];
+        std::snprintf(text, sizeof text, "logo at %.0f,%.0f-%.0f,%.0f, not %.1f,%.1f-%.1f,%.1f on %s",
+                      got.left, got.top, got.right, got.bottom, want.left, want.top, want.right,
+                      want.bottom, size.c_str());
+        return text;
+    }
+    return "";
+}
+
+std::string wait_for_fitted_main_scene(const Desktop& desktop, double seconds) {
+    const auto deadline = after(seconds);
+    for (;;) {
+        const std::string fault = fitted_scene_fault(take_screenshot(desktop));
+        if (fault.empty() || Clock::now() >= deadline) return fault;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

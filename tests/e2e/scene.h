@@ -2,6 +2,8 @@
 // Where the parts of the main scene lie in the 1024 x 768 content area, and how a
 // screenshot of them is judged.
 
+#include <string>
+
 #include "desktop.h"
 
 struct Area {
@@ -55,3 +57,11 @@ Screenshot wait_for_movement(const Desktop& desktop, const Screenshot& before, i
 // black of a window not yet drawn to the curtain's blue (or, later, the purple
 // background). Keys are read only by the loop, so tests that press one wait for this.
 bool wait_for_frames(const Desktop& desktop, const std::string& window, double seconds = 20.0);
+
+// What is wrong with a screenshot of the whole screen as the main scene in full screen,
+// fitted: the largest centred 4:3 picture, black around it, purple in its corners and the
+// logo where the design puts it, scaled by min(W / 1024, H / 768). Empty when nothing is.
+// On a screen of exactly 1024 x 768 (a switched mode) that is the unscaled picture.
+std::string fitted_scene_fault(const Screenshot& shot);
+// Waits until a screenshot shows the fitted main scene; the last fault seen otherwise.
+std::string wait_for_fitted_main_scene(const Desktop& desktop, double seconds = 20.0);

@@ -5,7 +5,11 @@
 #include "keyboard.h"
 
 void expect_ends_with(const ShowProcess& show, int status, double seconds) {
-    EXPECT_EQ(wait_for_exit(show, seconds), status) << "within " << seconds << " s";
+    expect_ends_as(show, exited_with(status), seconds);
+}
+
+void expect_ends_as(const ShowProcess& show, ProcessEnd end, double seconds) {
+    EXPECT_EQ(wait_for_exit(show, seconds), end) << "within " << seconds << " s";
     EXPECT_EQ(printed_by(show), "");
 }
 

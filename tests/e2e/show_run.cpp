@@ -18,8 +18,8 @@ void end_if_running(const ShowProcess& show) {
 }
 }  // namespace
 
-ShowRun::ShowRun(const std::string& desktop_options, bool launch_now)
-    : desktop_(start_desktop(desktop_options)) {
+ShowRun::ShowRun(const std::string& desktop_options, bool launch_now, const std::string& rig)
+    : desktop_(start_desktop(desktop_options, rig)) {
     if (launch_now) launch();
 }
 
@@ -47,9 +47,9 @@ bool ShowRun::running() const {
            info.si_pid == 0;
 }
 
-void ShowRun::launch() {
+void ShowRun::launch(const ShowLaunch& how) {
     end_if_running(show_);
-    show_ = launch_show(desktop_);
+    show_ = launch_show(desktop_, how);
     window_.clear();
     window_looked_for_ = false;
 }

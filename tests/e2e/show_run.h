@@ -8,8 +8,10 @@
 
 class ShowRun {
 public:
-    // Starts a desktop with session.sh options and, unless told to wait, the show on it.
-    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true);
+    // Starts a desktop with the rig script's options (session.sh's unless another is
+    // named) and, unless told to wait, the show on it.
+    explicit ShowRun(const std::string& desktop_options = "", bool launch_now = true,
+                     const std::string& rig = RIG_SESSION);
     ~ShowRun();
     ShowRun(const ShowRun&) = delete;
     ShowRun& operator=(const ShowRun&) = delete;
@@ -19,8 +21,8 @@ public:
     // The show's window once it is mapped and the frame loop draws into it; empty when
     // none appeared or nothing was drawn.
     const std::string& window();
-    // Starts the show, ending one that still runs.
-    void launch();
+    // Starts the show, ending one that still runs; `how` as launch_show takes it.
+    void launch(const ShowLaunch& how = {});
     bool running() const;
 
 private:

@@ -1,9 +1,13 @@
 #include "sound_evidence.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+
+#include "pause.h"
+#include "sink_inputs.h"
 
 void use_sound_server_of(const Desktop& desktop) {
     setenv("PULSE_SERVER", desktop.pulse_server.c_str(), 1);
@@ -11,6 +15,16 @@ void use_sound_server_of(const Desktop& desktop) {
 
 void kill_sound_server(const Desktop& desktop) {
     std::system((std::string(RIG_SESSION) + " stop-sound " + desktop.dir).c_str());
+}
+
+bool wait_until_playing(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto streams = list_sink_inputs();
+        if (streams.size() == 1 && !streams[0].corked) return true;
+        pause_for(0.1);
+    }
+    return false;
 }
 
 RecordingFacts examine_recording(const std::vector<float>& samples) {

@@ -20,6 +20,9 @@ inline void PrintTo(const SoundServer& server, std::ostream* out) { *out << serv
 void use_sound_server_of(const Desktop& desktop);
 // Kills the desktop's sound server outright, as a crash would; the screen stays.
 void kill_sound_server(const Desktop& desktop);
+// True once the server (the one use_sound_server_of chose) lists the show's one stream as
+// playing, within `seconds`.
+bool wait_until_playing(double seconds);
 
 // Facts about a recording of the sink, interleaved float stereo at 48000 Hz, counted
 // from the first frame that is not digital silence: what came before is the show's

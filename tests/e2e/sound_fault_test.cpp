@@ -19,17 +19,6 @@
 namespace {
 constexpr int kLeft = kCentredLeft, kTop = kCentredTop;
 
-// True once the server lists the show's stream as playing.
-bool wait_until_playing(double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto streams = list_sink_inputs();
-        if (streams.size() == 1 && !streams[0].corked) return true;
-        pause_for(0.1);
-    }
-    return false;
-}
-
 void expect_moving_main_scene(const Desktop& desktop) {
     const Screenshot a = take_screenshot(desktop);
     const Screenshot b = wait_for_movement(desktop, a, kLeft, kTop);

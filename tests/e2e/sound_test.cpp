@@ -2,6 +2,7 @@
 // null sink played, recorded from the sink's monitor, on PulseAudio and on PipeWire.
 #include <gtest/gtest.h>
 
+#include "pulse_calls.h"
 #include "show_exit.h"
 #include "show_run.h"
 #include "sink_capture.h"
@@ -49,4 +50,67 @@ TEST_P(Sound, OneFloatStereoStreamPlaysTheMusicAtItsLevelWithoutADropout) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, Sound, testing::ValuesIn(kSoundServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+bool on_stream_or_context(const PulseCall& call) {
+    return call.name.rfind("pa_stream_", 0) == 0 || call.name.rfind("pa_context_", 0) == 0;
+}
+
+// The show with the probe (tests/e2e/pulse_probe.cpp) on the rig's PulseAudio, played
+// until its music has reached the sink (so that the write callback has run), then ended
+// with Escape; what the probe saw.
+std::vector<PulseCall> calls_of_a_played_show() {
+    ShowRun run("", false);
+    run.launch(with_pulse_probe(run.desktop()));
+    EXPECT_FALSE(run.window().empty());
+    use_sound_server_of(run.desktop());
+    EXPECT_TRUE(wait_until_playing(10.0));
+    pa_simple* capture = open_sink_capture();
+    EXPECT_NE(capture, nullptr);
+    if (capture) {
+        EXPECT_GT(examine_recording(read_sink_capture(capture, 48000 / 2)).music_frames, 0);
+        pa_simple_free(capture);
+    }
+    expect_escape_ends_with_zero(run);
+    return pulse_calls(run.desktop());
+}
+
+// libpulse's objects are not thread-safe: once the audio thread runs the loop, the stream
+// and the context are its alone, the uncorking on the first frame included. The probe
+// sees every call the show makes on them.
+TEST(SoundThread, OnceTheLoopRunsOnlyItsThreadCallsOnTheStreamOrTheContext) {
+    const std::vector<PulseCall> calls = calls_of_a_played_show();
+    const PulseCall* loop = first_call(calls, "pa_mainloop_iterate", true);
+    ASSERT_NE(loop, nullptr) << "the probe saw no loop running";
+    const PulseCall* frame = earliest_call(calls, "glfwGetTime");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(loop->thread, frame->thread) << "the frame loop's thread runs the sound loop";
+    // The probe does see the audio thread's own calls: the uncorking and the music.
+    for (const char* name : {"pa_stream_cork", "pa_stream_write"}) {
+        const PulseCall* call = first_call(calls, name, true);
+        ASSERT_NE(call, nullptr) << name;
+        EXPECT_EQ(call->thread, loop->thread) << name;
+    }
+    for (const PulseCall& call : calls) {
+        if (!call.running || !on_stream_or_context(call)) continue;
+        EXPECT_EQ(call.thread, loop->thread)
+            << call.name << " called on thread " << call.thread << " after start-up";
+    }
+}
+
+// The music starts with the pictures: the stream is uncorked on the first frame, not
+// during start-up (the first timer read comes after all of it) and not frames later; the
+// recording above would let it start seconds late. Half a second is the margin for a
+// loaded machine to wake the audio thread once the first frame has asked it to; music
+// that waits for some later frame or moment misses it.
+constexpr double kUncorkWithin = 0.5;
+
+TEST(SoundStart, TheStreamIsUncorkedOnTheFirstFrame) {
+    const std::vector<PulseCall> calls = calls_of_a_played_show();
+    const PulseCall* first_frame = earliest_call(calls, "glfwGetTime");
+    const PulseCall* uncork = earliest_call(calls, "pa_stream_cork");
+    ASSERT_NE(first_frame, nullptr);
+    ASSERT_NE(uncork, nullptr);
+    EXPECT_GT(uncork->seconds, first_frame->seconds);
+    EXPECT_LT(uncork->seconds - first_frame->seconds, kUncorkWithin);
+}
 }  // namespace

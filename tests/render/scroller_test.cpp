@@ -157,6 +157,37 @@ TEST(Scroller, MovesBySpeedTimesDeltaAndWrapsPastItsWholeWidth) {
     EXPECT_EQ(demo_state.scroll_x, 1024.0f);
 }
 
+// The text restarts once it is wholly past the left edge, below minus its width. Steps of
+// half a pixel land a quarter of a pixel either side of that: a restart a pixel early
+// takes the first, one a pixel late misses the second.
+struct Wrap {
+    const char* name;
+    float from;  // pixels beyond minus the width
+    bool restarts;
+};
+class ScrollerWrap : public testing::TestWithParam<Wrap> {};
+
+TEST_P(ScrollerWrap, RestartsAtTheRightEdgeOnlyOncePastTheWholeWidth) {
+    open_test_window();
+    reset_demo_state();
+    demo_state.scroll_text = scroll_message;
+    reset_scroller();
+    const float width = 30.0f * static_cast<float>(scroll_message_size);
+    demo_state.scroll_x = -width + GetParam().from;
+    demo_state.time_delta = 0.5f / 270.0f;
+    draw_scroller();
+    if (GetParam().restarts) {
+        EXPECT_EQ(demo_state.scroll_x, 1024.0f);
+    } else {
+        EXPECT_NEAR(demo_state.scroll_x, -width + GetParam().from - 0.5f, 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ScrollerWrap,
+                         testing::Values(Wrap{"ToAQuarterPixelShort", 0.75f, false},
+                                         Wrap{"ToAQuarterPixelPast", 0.25f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Scroller, EmptyTextRestartsWheneverItDropsBelowZero) {
     open_test_window();
     reset_demo_state();

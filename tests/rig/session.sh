@@ -3,13 +3,18 @@
 # PipeWire with its pulse server) on a null sink, each on a socket of its own, so tests
 # never touch (or depend on) the user's session.
 #
-#   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire] [--wm]
-#                     [--xorg] [--silent-sound] [--slow-sound SECONDS]
+#   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire]
+#                     [--wm [NAME]] [--xorg] [--second-monitor WxH] [--silent-sound]
+#                     [--slow-sound SECONDS]
 #       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line;
 #       --pipewire serves the same null sink through PipeWire's pulse server instead,
-#       --wm runs openbox on the screen,
+#       --wm runs a window manager on the screen: openbox (without NAME), i3, xfwm4, or
+#           mutter (GNOME's, as an X11 window and compositing manager),
 #       --xorg makes the screen an Xorg on the dummy video driver instead of Xvfb, one
 #           monitor (output DUMMY0) in 1920x1080 that also offers 1024x768 and others,
+#       --second-monitor adds to the Xorg screen a second monitor (output DUMMY1) in WxH,
+#           right of the first and made the primary, so the primary does not begin at the
+#           desktop origin; it offers 1024x768 and 800x600 too,
 #       --silent-sound points PULSE_SERVER at a server that accepts and never answers,
 #       --slow-sound points it at the PulseAudio daemon through a proxy that holds each
 #           connection SECONDS before passing it on
@@ -20,13 +25,18 @@
 #   session.sh freeze-sound DIR / thaw-sound DIR
 #       stops the sound server with SIGSTOP, as a hung daemon, and lets it go on again
 #   session.sh screen-mode DIR
-#       prints the current video mode of the Xorg screen's monitor ("1920x1080"), or "off"
+#       prints the current video mode of the Xorg screen's primary monitor ("1920x1080"), or
+#       "off"
+#   session.sh monitors DIR
+#       prints each monitor of the Xorg screen, one a line: its output, where it lies on
+#       the desktop and whether it is the primary ("DUMMY1 1920x1080+1920+0 primary"), or
+#       "off" for where it lies when it is switched off
 #   session.sh unplug-monitor DIR / plug-monitor DIR
 #       switches the Xorg screen's monitor off, as an unplugged one, and on again in the
 #       mode it started in
 #   session.sh down DIR
 #       stops everything started for DIR; fails when any of it is still running after,
-#       or when an Xorg screen is not in the mode it started in
+#       or when an Xorg screen's monitors are not in the modes and places they started in
 #   session.sh run DIR -- COMMAND...
 #       runs COMMAND with DIR/env exported
 set -euo pipefail
@@ -107,19 +117,53 @@ start_xorg() {
     done
     [ -s "$dir/display" ] || { echo "Xorg did not start" >&2; cat "$dir/xorg.out" >&2; exit 1; }
     echo "DISPLAY=:$(tr -d '\n' < "$dir/display")" >> "$dir/env"
-    screen_mode > "$dir/screen-mode"
 }
 
-# The Xorg screen's monitor: its output name and current mode, or "off".
+# Records the monitors as they are before anything runs on them, for down to compare.
+record_screen() {
+    screen_mode > "$dir/screen-mode"
+    screen_layout > "$dir/screen-layout"
+}
+
+# The dummy driver has sixteen outputs, DUMMY0 to DUMMY15, of which only the first is on.
+add_second_monitor() {
+    local size=$1 mode
+    for mode in "$size" 1024x768 800x600; do
+        xrandr_on_screen --addmode DUMMY1 "$mode"
+    done
+    place_monitors "$size"
+}
+# mutter lays the monitors out its own way when it starts (the primary at the origin, each
+# in its largest mode), as it does on a desktop it has no saved layout for: this is the
+# layout a user would have set up in its settings, put back once it has started.
+place_monitors() {
+    xrandr_on_screen --output DUMMY0 --mode 1920x1080 --pos 0x0 \
+        --output DUMMY1 --mode "$1" --pos 1920x0 --primary
+}
+
+# The Xorg screen's first monitor: its output name; its primary monitor's current mode, or
+# "off" (the first monitor stands for the primary when none is marked).
 monitor_output() {
     DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr --query | awk '$2 == "connected" { print $1; exit }'
 }
 screen_mode() {
     DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr --query | awk '
-        $2 == "connected" { output = 1; next }
+        $2 == "connected" { n++; if ($3 == "primary") primary = n; output = n; next }
         /^[^ ]/ { output = 0 }
-        output && /\*/ { print $1; found = 1; exit }
-        END { if (!found) print "off" }'
+        output && /\*/ && !(output in mode) { mode[output] = $1 }
+        END { k = primary ? primary : 1; print ((k in mode) ? mode[k] : "off") }'
+}
+screen_layout() {
+    DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr --query | awk '
+        $2 != "connected" { next }
+        {
+            place = "off"; primary = ""
+            for (i = 3; i <= NF; i++) {
+                if ($i == "primary") primary = " primary"
+                if ($i ~ /^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$/) place = $i
+            }
+            print $1 " " place primary
+        }'
 }
 xrandr_on_screen() { DISPLAY=":$(tr -d '\n' < "$dir/display")" xrandr "$@"; }
 
@@ -245,16 +289,44 @@ wait_for_default_sink() {
     exit 1
 }
 
+# Each as its users start it, but reading nothing of the machine's own settings: what it
+# keeps or looks for lives under DIR. i3 floats the show's window by itself (the size
+# hints fix its size); xfwm4 and mutter want a session bus, which gets one of its own.
 start_wm() {
-    DISPLAY=$1 openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
-    echo $! > "$dir/openbox.pid"
-    # Managing starts when openbox has claimed the screen's WM selection.
-    for _ in $(seq 1 200); do
-        DISPLAY=$1 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    local name=$1 display=$2 home="$dir/wm-home"
+    mkdir -p "$home/config" "$home/cache" "$dir/wm-runtime"
+    chmod 700 "$dir/wm-runtime"
+    local -a env=(env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$display" HOME="$home"
+        XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+        XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$dir/wm-runtime" NO_AT_BRIDGE=1) command=()
+    case $name in
+    openbox) command=(openbox --sm-disable) ;;
+    i3)
+        printf '%s\n' '# i3 config file (v4)' 'font pango:DejaVu Sans Mono 8' \
+            "ipc-socket $dir/i3.socket" > "$dir/i3.config"
+        command=(i3 -c "$dir/i3.config")
+        ;;
+    xfwm4) command=(xfwm4 --sm-client-disable) ;;
+    # Settings from memory: no dconf database is read or written.
+    mutter) command=(env GSETTINGS_BACKEND=memory mutter --x11 --replace) ;;
+    *) echo "unknown window manager $name" >&2; exit 2 ;;
+    esac
+    if [ "$name" = xfwm4 ] || [ "$name" = mutter ]; then
+        local bus
+        bus=$("${env[@]}" dbus-daemon --session --fork --nopidfile --print-address=1 \
+            --print-pid=3 3>"$dir/wm-bus.pid" </dev/null)
+        env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+    fi
+    "${env[@]}" "${command[@]}" </dev/null >"$dir/$name.log" 2>&1 &
+    echo $! > "$dir/$name.pid"
+    # Managing starts when the window manager has claimed the screen's WM selection.
+    for _ in $(seq 1 400); do
+        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        ended "$(cat "$dir/$name.pid")" && break
         sleep 0.05
     done
-    echo "openbox did not start" >&2
-    cat "$dir/openbox.log" >&2
+    echo "$name did not start" >&2
+    cat "$dir/$name.log" >&2
     exit 1
 }
 
@@ -289,7 +361,8 @@ stop_all() {
 
 case $cmd in
 up)
-    size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio want_wm=0 x=xvfb slow=""
+    size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio wm="" x=xvfb slow=""
+    second_monitor=""
     while [ $# -gt 0 ]; do
         case $1 in
         --size) size=$2; shift ;;
@@ -300,7 +373,11 @@ up)
         --no-x) want_x=0 ;;
         --no-pulse) want_pulse=0 ;;
         --pipewire) sound=pipewire ;;
-        --wm) want_wm=1 ;;
+        --wm)
+            wm=openbox
+            if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then wm=$2; shift; fi
+            ;;
+        --second-monitor) second_monitor=$2; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
         esac
         shift
@@ -309,8 +386,15 @@ up)
     stop_all
     : > "$dir/env"
     if [ $want_x = 1 ]; then
-        if [ $x = xorg ]; then start_xorg; else start_x "$size" "$extra"; fi
-        if [ $want_wm = 1 ]; then start_wm ":$(tr -d '\n' < "$dir/display")"; fi
+        if [ $x = xorg ]; then
+            start_xorg
+            if [ -n "$second_monitor" ]; then add_second_monitor "$second_monitor"; fi
+        else
+            start_x "$size" "$extra"
+        fi
+        if [ -n "$wm" ]; then start_wm "$wm" ":$(tr -d '\n' < "$dir/display")"; fi
+        if [ -n "$second_monitor" ] && [ -n "$wm" ]; then place_monitors "$second_monitor"; fi
+        if [ $x = xorg ]; then record_screen; fi
     fi
     if [ $want_pulse = 1 ]; then
         case $sound in
@@ -330,6 +414,9 @@ thaw-sound)
 screen-mode)
     screen_mode
     ;;
+monitors)
+    screen_layout
+    ;;
 unplug-monitor)
     xrandr_on_screen --output "$(monitor_output)" --off
     ;;
@@ -347,6 +434,11 @@ down)
     if [ -e "$dir/xorg.pid" ] && [ -s "$dir/screen-mode" ]; then
         left_in=$(screen_mode 2>/dev/null || true)
         [ "$left_in" = "$(cat "$dir/screen-mode")" ] && left_in=""
+    fi
+    layout_left=""
+    if [ -e "$dir/xorg.pid" ] && [ -s "$dir/screen-layout" ]; then
+        layout_left=$(screen_layout 2>/dev/null || true)
+        [ "$layout_left" = "$(cat "$dir/screen-layout")" ] && layout_left=""
     fi
     stop_all
     # Whatever the rig starts names its folder on its command line (sockets, logs,
@@ -366,6 +458,11 @@ down)
         echo "the screen was left in $left_in, not in $(cat "$dir/screen-mode") as it started" >&2
         exit 1
     fi
+    if [ -n "$layout_left" ]; then
+        echo "the monitors were left as $layout_left, not as $(cat "$dir/screen-layout") as they started" | tr '\n' ' ' >&2
+        echo >&2
+        exit 1
+    fi
     ;;
 run)
     [ "${1:-}" = "--" ] && shift
@@ -376,7 +473,7 @@ run)
     exec "$@"
     ;;
 *)
-    echo "usage: session.sh up|stop-sound|freeze-sound|thaw-sound|screen-mode|unplug-monitor|plug-monitor|down|run DIR ..." >&2
+    echo "usage: session.sh up|stop-sound|freeze-sound|thaw-sound|screen-mode|monitors|unplug-monitor|plug-monitor|down|run DIR ..." >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fitted_picture.h"
 #include "rgb.h"
 
 struct GLFWwindow;
@@ -23,6 +24,12 @@ struct Frame {
 // Opens (once per process) the hidden window, makes its context current and sets the
 // state start-up sets: culling, winding, black clear colour. Aborts the test on failure.
 GLFWwindow* open_test_window();
+// A second hidden window with a framebuffer of another size (one per size, kept open), its
+// context made current with the same state: a full screen that did not switch the mode.
+// open_test_window() makes the first one current again.
+GLFWwindow* open_sized_test_window(int width, int height);
 // demo_state as it is when the process starts.
 void reset_demo_state();
 Frame read_frame();
+// The whole framebuffer of the current window, top row first.
+RgbImage read_framebuffer(int width, int height);

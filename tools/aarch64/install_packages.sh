@@ -18,13 +18,15 @@ host_packages=(
 arm64_packages=(
     pkgconf
     libglfw3-dev libgl-dev libglu1-mesa-dev
-    libpulse-dev libxmp-dev libstb-dev libgtest-dev
+    libpulse-dev libxmp-dev libstb-dev libgtest-dev libx11-dev
     libgl1-mesa-dri libglx-mesa0
     # GLFW opens these with dlopen, so no package depends on them; without libXrandr it
     # knows no monitor position or video modes, and full screen lands at a random place.
     libxrandr2 libxinerama1 libxcursor1 libxi6
     # The XRandR header, which GLFW/glfw3native.h includes (see tools/install_packages.sh).
     libxrandr-dev
+    # Xlib, which the capture tests listen to a screen through.
+    libx11-dev
 )
 
 as_root=()

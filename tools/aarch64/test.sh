@@ -44,13 +44,6 @@ cmake --build --preset aarch64 -j"$(nproc)"
 end
 
 begin ctest
-# Left out under emulation: the cases that need the emulated show to reach its main
-# scene. The scene comes only from a frame drawn within about 0.05 s of the curtain's peak,
-# and on a small, busy machine the emulated show draws too few frames a second to be sure
-# of one, so those cases would fail by chance. The end-to-end run below covers the main
-# scene under emulation, telling a missed peak from any other failure.
-emulation_bound='^e2e\.(Show\.|SoundFault\.|Servers/ServerDies\.)'
-echo "left out under emulation: $emulation_bound"
 # Emulated code is translated on its first run, which makes the first moments of a test
 # far slower than natively and its timing uneven; a test fails only if it fails twice.
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --repeat until-pass:2 \
@@ -61,10 +54,9 @@ begin ctest-e2e
 # The end-to-end cases one at a time: each starts the emulated show and gives it a second
 # or so for start-up, a key or a frame, which emulated it only gets on an otherwise idle
 # machine (side by side on 15 cores, five of twenty failed; one at a time on two cores,
-# none but the one left out). The retry is for the cases that wait for the main scene: on
-# two busy cores no frame may land on the curtain's peak (see the end-to-end run below).
+# none but the one then left out for a missed curtain peak, which the show now survives).
 ctest --test-dir "$build" -j1 --output-on-failure --repeat until-pass:2 \
-    -R '^e2e\.' -E "$emulation_bound"
+    -R '^e2e\.'
 end
 
 begin e2e
@@ -122,9 +114,10 @@ near_purple() { # r,g,b within 3 of the background's 77,0,77
     [ $((r > 73 && r < 81 && g < 4 && b > 73 && b < 81)) = 1 ]
 }
 
-# One run of the show on a fresh desktop. Returns 0 with the show at its main scene, or 2
-# when the curtain ended over black without it; anything else fails the script at once.
-attempt() {
+# One run of the show on a fresh desktop, to its main scene; anything else fails the script.
+# However few frames a second the emulated show draws, the first one past the curtain's
+# peak brings the main scene.
+run_to_main_scene() {
     # A fresh directory for each run, with nothing left from the last.
     "$session" down "$rig" >/dev/null 2>&1 || true
     rm -rf "$rig"
@@ -160,25 +153,10 @@ attempt() {
         fi
         sleep 1
     done
-    # The main scene comes only from a frame drawn within about 0.05 s of the curtain's
-    # peak; at the few frames a second the emulated show can draw on a small, busy
-    # machine, it may draw none there and, as the show does, stay black for good.
-    if [ "${seen[*]}" = "0,0,0 0,0,0 0,0,0 0,0,0 0,0,0" ]; then
-        echo "no main scene: the curtain ended over black (no frame landed on its peak)"
-        stop_show
-        return 2
-    fi
     fail "no purple main scene; the corners and the middle were: ${seen[*]}"
 }
 
-tries=5
-for try in $(seq 1 $tries); do
-    echo "-- run $try of at most $tries"
-    result=0
-    attempt || result=$?
-    [ $result = 0 ] && break
-    [ "$try" = $tries ] && fail "the main scene did not come in $tries runs"
-done
+run_to_main_scene
 
 # The show ends on the press, and its window can be gone before xdotool sends the release,
 # which xdotool then reports as a BadWindow: the show's own status tells.

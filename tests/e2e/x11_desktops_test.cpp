@@ -1,0 +1,308 @@
+// The show on the X11 desktops people run: i3 and Xfce's xfwm4 on screens that offer no
+// 1024 x 768 mode, and GNOME's mutter, openbox, i3 and xfwm4 on a screen with real video
+// modes (Xorg on the dummy video driver), with one monitor or with two whose primary does
+// not begin at the desktop origin; and a screen whose mode is changed from outside while
+// the show is full screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "desktop.h"
+#include "keyboard.h"
+#include "pause.h"
+#include "scene.h"
+#include "show_run.h"
+#include "window_state.h"
+
+namespace {
+std::string session(const Desktop& desktop, const std::string& command) {
+    std::string out =
+        command_output(std::string(RIG_SESSION) + " " + command + " " + desktop.dir + " 2>&1");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// The primary monitor's video mode ("1920x1080"), or "off".
+std::string screen_mode(const Desktop& desktop) { return session(desktop, "screen-mode"); }
+
+bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode, double seconds = 10.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (screen_mode(desktop) != mode) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pause_for(0.05);
+    }
+    return true;
+}
+
+// Where the primary monitor lies on the desktop, as the rig lists the monitors ("DUMMY1
+// 1280x1024+1920+0 primary"); Xvfb's one monitor is marked nowhere and stands for it.
+Geometry primary_monitor(const Desktop& desktop) {
+    std::istringstream lines(session(desktop, "monitors"));
+    Geometry first{}, primary{};
+    bool found = false;
+    for (std::string line; std::getline(lines, line);) {
+        Geometry g{};
+        const std::size_t at = line.find(' ');
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) != 4)
+            continue;
+        if (first.width == 0) first = g;
+        if (line.find(" primary") != std::string::npos) {
+            primary = g;
+            found = true;
+        }
+    }
+    return found ? primary : first;
+}
+
+// The 1024 x 768 content area centred on the monitor, truncated towards zero.
+Geometry centred_on(const Geometry& monitor) {
+    return {monitor.x + (monitor.width - 1024) / 2, monitor.y + (monitor.height - 768) / 2, 1024,
+            768};
+}
+
+// How far the window manager's frame reaches above the content area (_NET_FRAME_EXTENTS:
+// left, right, top, bottom); 0 without a frame.
+int frame_top(const Desktop& desktop, const std::string& window) {
+    const std::string text = window_property(desktop, window, "_NET_FRAME_EXTENTS");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::size_t at = text.find('=');
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+        return 0;
+    return top;
+}
+
+// Centred on the monitor, but pushed down by as much as the window manager's frame would
+// stick out above it: xfwm4 keeps the title bar on a monitor the frame fits across.
+Geometry title_kept_on(const Desktop& desktop, const std::string& window, const Geometry& monitor) {
+    Geometry kept = centred_on(monitor);
+    kept.y = std::max(kept.y, monitor.y + frame_top(desktop, window));
+    return kept;
+}
+
+// Waits until the window is centred on the monitor where the window manager lets the show
+// place it (centred, or centred with its title kept on the monitor). The last geometry seen.
+Geometry wait_for_centred(const Desktop& desktop, const std::string& window,
+                          const Geometry& monitor, double seconds = 5.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const Geometry seen = window_geometry(desktop, window);
+        if (seen == centred_on(monitor) || seen == title_kept_on(desktop, window, monitor) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return seen;
+        pause_for(0.05);
+    }
+}
+
+// The raw status waitpid gives once the show has ended, or -1 when it still runs after
+// `seconds` (it is then killed).
+int wait_status(const ShowProcess& show, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(show.pid, &status, WNOHANG) == show.pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(show.pid, SIGKILL);
+    waitpid(show.pid, &status, 0);
+    return -1;
+}
+
+// Ended by exit(0) itself, not by a signal, and printed nothing (an X error would be).
+void expect_exit_zero(const ShowProcess& show, double seconds = 5.0) {
+    const int status = wait_status(show, seconds);
+    ASSERT_NE(status, -1) << "still running after " << seconds << " s";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(printed_by(show), "");
+}
+
+void expect_killed_by(const ShowProcess& show, int signal_number, double seconds = 5.0) {
+    const int status = wait_status(show, seconds);
+    ASSERT_NE(status, -1) << "still running after " << seconds << " s";
+    EXPECT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+    }
+    EXPECT_EQ(printed_by(show), "");
+}
+
+// ---- The desktops ----
+
+struct DesktopCase {
+    const char* name;
+    const char* options;  // for session.sh up
+    bool switches_mode;   // the primary offers 1024 x 768: full screen switches to it
+};
+
+class Desktops : public testing::TestWithParam<DesktopCase> {};
+
+// Full screen on the primary monitor: in its 1024 x 768 mode where it has one, the main
+// scene filling it; otherwise the whole monitor, the picture fitted into it.
+void expect_full_screen_on_primary(const Desktop& desktop, const std::string& window,
+                                   const Geometry& primary, bool switches_mode) {
+    if (switches_mode) {
+        EXPECT_TRUE(wait_for_screen_mode(desktop, "1024x768")) << screen_mode(desktop);
+        const Geometry full{primary.x, primary.y, 1024, 768};
+        EXPECT_EQ(wait_for_geometry(desktop, window, full), full);
+        EXPECT_TRUE(wait_for_main_scene(desktop, primary.x, primary.y));
+        return;
+    }
+    // These screens have one monitor: the screenshot is the primary's picture.
+    EXPECT_EQ(wait_for_geometry(desktop, window, primary), primary);
+    EXPECT_EQ(wait_for_fitted_main_scene(desktop), "");
+}
+
+TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero) {
+    const DesktopCase& c = GetParam();
+    ShowRun run(c.options);
+    const Desktop& desktop = run.desktop();
+    ASSERT_FALSE(run.window().empty()) << "no window drawn on " << c.name;
+    const std::string layout = session(desktop, "monitors");
+    const std::string own_mode = screen_mode(desktop);
+    const Geometry primary = primary_monitor(desktop);
+    ASSERT_GT(primary.width, 0) << layout;
+    const Geometry centred = centred_on(primary);
+
+    EXPECT_EQ(window_property(desktop, run.window(), "WM_NAME"),
+              "WM_NAME(STRING) = \"Vantrel - Tollmere\"\n");
+    const Geometry windowed = wait_for_centred(desktop, run.window(), primary);
+    EXPECT_TRUE(windowed == centred || windowed == title_kept_on(desktop, run.window(), primary))
+        << windowed << ", not " << centred;
+    if (windowed.x >= primary.x && windowed.y >= primary.y &&
+        windowed.x + 1024 <= primary.x + primary.width &&
+        windowed.y + 768 <= primary.y + primary.height) {
+        EXPECT_TRUE(wait_for_main_scene(desktop, windowed.x, windowed.y));
+    }
+
+    focus_window(desktop, run.window());
+    press_keys(desktop, "F11");
+    expect_full_screen_on_primary(desktop, run.window(), primary, c.switches_mode);
+    EXPECT_NE(
+        window_property(desktop, run.window(), "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN"),
+        std::string::npos);
+    press_keys(desktop, "F11");
+    EXPECT_TRUE(wait_for_screen_mode(desktop, own_mode));
+    EXPECT_EQ(wait_for_centred(desktop, run.window(), primary), windowed);
+    focus_window(desktop, run.window());
+    press_keys(desktop, "Escape");
+    expect_exit_zero(run.show());
+    EXPECT_EQ(session(desktop, "monitors"), layout);
+
+    // Moved off the primary (onto the other monitor where there are two), full screen still
+    // goes to the primary; closed through the window manager while full screen, the show
+    // ends with 0 and the mode is back.
+    run.launch();
+    ASSERT_FALSE(run.window().empty());
+    run_on(desktop, "xdotool windowmove --sync " + run.window() + " 40 40");
+    ASSERT_NE(window_geometry(desktop, run.window()), centred);
+    focus_window(desktop, run.window());
+    press_keys(desktop, "F11");
+    expect_full_screen_on_primary(desktop, run.window(), primary, c.switches_mode);
+    EXPECT_EQ(run_on(desktop, "wmctrl -c \"Vantrel - Tollmere\" && echo asked"), "asked\n");
+    expect_exit_zero(run.show());
+    EXPECT_EQ(session(desktop, "monitors"), layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, Desktops,
+    testing::Values(
+        // Screens with no mode but their own, as many laptop panels are.
+        DesktopCase{"i3_1920x1080", "--wm i3 --size 1920x1080", false},
+        DesktopCase{"i3_1366x768", "--wm i3 --size 1366x768", false},
+        DesktopCase{"i3_640x480", "--wm i3 --size 640x480", false},
+        DesktopCase{"xfwm4_1920x1080", "--wm xfwm4 --size 1920x1080", false},
+        DesktopCase{"xfwm4_1366x768", "--wm xfwm4 --size 1366x768", false},
+        DesktopCase{"xfwm4_640x480", "--wm xfwm4 --size 640x480", false},
+        // A monitor with real modes, 1024 x 768 among them.
+        DesktopCase{"openbox_Xorg", "--xorg --wm openbox", true},
+        DesktopCase{"i3_Xorg", "--xorg --wm i3", true},
+        DesktopCase{"xfwm4_Xorg", "--xorg --wm xfwm4", true},
+        DesktopCase{"mutter_Xorg", "--xorg --wm mutter", true},
+        // Two monitors, the primary (1280 x 1024) right of the other (1920 x 1080).
+        DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
+        DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
+        DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true},
+        DesktopCase{"mutter_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm mutter", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The mode changed from outside while full screen ----
+
+enum class Way { Escape, F11ThenEscape, Sigterm };
+
+struct OutsideChange {
+    const char* name;
+    const char* xrandr;  // its arguments
+    const char* mode;    // the mode it leaves the monitor in
+};
+
+std::string way_name(const std::tuple<Way, OutsideChange>& param) {
+    static const char* const ways[] = {"Escape", "F11ThenEscape", "SIGTERM"};
+    return std::string(ways[static_cast<int>(std::get<0>(param))]) + "_" + std::get<1>(param).name;
+}
+
+class ModeChangedFromOutside : public testing::TestWithParam<std::tuple<Way, OutsideChange>> {};
+
+TEST_P(ModeChangedFromOutside, EachWayOutEndsAsUsualSilentlyInASaneMode) {
+    const auto [way, change] = GetParam();
+    ShowRun run("--xorg");
+    const Desktop& desktop = run.desktop();
+    ASSERT_FALSE(run.window().empty());
+    const std::string own_mode = screen_mode(desktop);
+    focus_window(desktop, run.window());
+    press_keys(desktop, "F11");
+    ASSERT_TRUE(wait_for_screen_mode(desktop, "1024x768")) << screen_mode(desktop);
+
+    run_on(desktop, std::string("xrandr ") + change.xrandr);
+    ASSERT_TRUE(wait_for_screen_mode(desktop, change.mode)) << screen_mode(desktop);
+    switch (way) {
+    case Way::Escape:
+        press_keys(desktop, "Escape");
+        expect_exit_zero(run.show());
+        break;
+    case Way::F11ThenEscape: {
+        // Back in a window, centred on the mode the monitor is in now.
+        press_keys(desktop, "F11");
+        int width = 0, height = 0;
+        std::sscanf(change.mode, "%dx%d", &width, &height);
+        const Geometry centred = centred_on({0, 0, width, height});
+        EXPECT_EQ(wait_for_geometry(desktop, run.window(), centred), centred);
+        EXPECT_TRUE(run.running());
+        focus_window(desktop, run.window());
+        press_keys(desktop, "Escape");
+        expect_exit_zero(run.show());
+        break;
+    }
+    case Way::Sigterm:
+        kill(run.show().pid, SIGTERM);
+        expect_killed_by(run.show(), SIGTERM);
+        break;
+    }
+    const std::string left_in = screen_mode(desktop);
+    EXPECT_TRUE(left_in == own_mode || left_in == change.mode) << left_in;
+    // The rig's own mode again, as down expects to find it.
+    run_on(desktop, "xrandr -s " + own_mode);
+    EXPECT_TRUE(wait_for_screen_mode(desktop, own_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ModeChangedFromOutside,
+    testing::Combine(
+        testing::Values(Way::Escape, Way::F11ThenEscape, Way::Sigterm),
+        testing::Values(OutsideChange{"ScreenShrunkTo800x600", "-s 800x600", "800x600"},
+                        OutsideChange{"MonitorSetTo1280x1024", "--output DUMMY0 --mode 1280x1024",
+                                      "1280x1024"})),
+    [](const auto& info) { return way_name(info.param); });
+}  // namespace
