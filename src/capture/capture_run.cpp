@@ -208,7 +208,7 @@ void run_capture(int argc, char** argv) {
     run.encoder.audio_fd = -1;  // the music writer's from now on
     if (!start_music_writer(&run.music, audio_fd, span.first_sample, span.samples, &error))
         end_capture(1, error);
-    if (!start_frame_writer(&run.frames, &run.encoder))
+    if (!start_frame_writer(&run.frames, &run.encoder, kind == output_mp4))
         end_capture(1, "cannot start the frame writer");
     // A display that accepts the connection and never answers holds glfwInit for ever.
     let_stop_thread_end();
@@ -221,20 +221,30 @@ void run_capture(int argc, char** argv) {
     // Frames before the start are drawn too and thrown away: the scroller integrates the
     // frame times, so only the same sequence of times gives the same picture.
     const long end = span.first_frame + span.frames;
+    // Each frame is handed to the writer once the next one is drawn, so that its read-back
+    // finishes while the next is drawn rather than holding up the drawing.
+    int pending = -1;  // the slot read into last, not yet handed over
+    const auto hand_over = [&] {
+        const unsigned char* pixels = capture_frame_pixels(pending);
+        if (!pixels) end_capture(1, "a frame could not be read back");
+        queue_frame(&run.frames, pixels);
+        show_progress(&run.progress, run.frames.filled);
+    };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
-        draw_capture_frame(frame, span.fps);
+        draw_capture_frame(frame, span.fps, frame >= span.first_frame);
         if (frame < span.first_frame) {
             show_lead_in(frame, span);
             continue;
         }
-        unsigned char* rgb = next_frame_buffer(&run.frames, &stop_signal);
+        const int slot = next_frame_slot(&run.frames, &stop_signal);
         if (stop_signal) end_interrupted();
-        if (!rgb) end_with_encoder_failure();
-        read_capture_frame(rgb);
-        queue_frame(&run.frames);
-        show_progress(&run.progress, frame - span.first_frame + 1);
+        if (slot < 0) end_with_encoder_failure();
+        read_capture_frame(slot);
+        if (pending >= 0) hand_over();
+        pending = slot;
     }
+    if (pending >= 0) hand_over();
     if (!finish_frame_writer(&run.frames)) {
         if (stop_signal) end_interrupted();
         end_with_encoder_failure();
