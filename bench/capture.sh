@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# The capture program's figures: how fast it records the show, and where its time goes.
+# The capture program's figures: how fast it records the show, where its time goes, and how
+# close its .mp4 comes to the lossless frames; each beside the same figures of the capture
+# program as it was before its frame pipeline was made faster (CAPTURE_BASELINE, built from
+# the repository's history), measured in the same run, rounds taking turns.
+#
 # Each round captures CAPTURE_SECONDS (60) of the show at 60 frames a second to .mp4 on a
 # private X server of capture's own, as on a headless machine, under a probe
-# (bench/capture/frame_share_probe.cpp) that times each frame's drawing and read-back;
-# first on every core, then on two (taskset). Also measures when the live show draws its
-# first frame, which capture's first frame time stands for. Ends with "name: value" lines.
+# (bench/capture/frame_share_probe.cpp) that splits the main thread's wall time into
+# drawing, reading back, waiting for the encoder and the rest; first on every core, then on
+# two (taskset), then at 1080p (--size) on every core, the frames drawn at 1920x1080 with
+# the picture fitted in. The quality is the PSNR and SSIM (ffmpeg's psnr and ssim filters, in RGB)
+# of each .mp4 against a lossless .mkv of the same span, and the .mp4's size. Also measures
+# when the live show draws its first frame, which capture's first frame time stands for.
+# Ends with "name: value" lines.
 #
 #   bench/capture.sh [BUILD_DIR]   (BUILD_DIR already built by bench/build.sh; else it builds)
 #
-# CAPTURE_ROUNDS (3) and CAPTURE_ROUNDS_2_CORES (1) set how many captures each figure takes
-# its median from; FIRST_FRAME_ROUNDS (9) the show's starts.
+# CAPTURE_ROUNDS (3), CAPTURE_ROUNDS_2_CORES (1) and CAPTURE_ROUNDS_1080P (1) set how many
+# captures each figure takes its median from; FIRST_FRAME_ROUNDS (9) the show's starts. CAPTURE_BASELINE (2a68511) is
+# the revision compared with; without the repository's history the comparison is left out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/desktop.sh
@@ -18,7 +27,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 seconds=${CAPTURE_SECONDS:-60}
 rounds=${CAPTURE_ROUNDS:-3}
 rounds_2=${CAPTURE_ROUNDS_2_CORES:-1}
+rounds_1080p=${CAPTURE_ROUNDS_1080P:-1}
 first_frame_rounds=${FIRST_FRAME_ROUNDS:-9}
+baseline_rev=${CAPTURE_BASELINE:-2a68511}
 build=${1:-}
 if [ -z "$build" ]; then
     build=$bench_root/build/bench
@@ -34,24 +45,48 @@ fail() {
     exit 1
 }
 
-# capture_round LABEL [taskset -c CPUS]: one capture under the probe, its report kept.
+# The baseline: capture as it was at $baseline_rev, built with the same flags.
+programs=(new)
+declare -A capture_of=([new]=$build/capture)
+if git -C "$bench_root" cat-file -e "$baseline_rev^{commit}" 2>/dev/null; then
+    mkdir "$work/baseline"
+    git -C "$bench_root" archive "$baseline_rev" | tar -x -C "$work/baseline"
+    cmake -S "$work/baseline" -B "$work/baseline/build" -DCMAKE_BUILD_TYPE=Release \
+        -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF >/dev/null
+    cmake --build "$work/baseline/build" -j"$(nproc)" --target capture >/dev/null
+    capture_of[baseline]=$work/baseline/build/capture
+    programs+=(baseline)
+    echo "Baseline: capture at $baseline_rev (x264 medium, CRF 18, ffmpeg's scaler, RGB read-back)"
+else
+    echo "Baseline: $baseline_rev is not in this repository's history; no comparison"
+fi
+
+# capture_round PROGRAM LABEL ROUND [taskset -c CPUS]: one capture under the probe, its
+# figures appended to $work/PROGRAM.LABEL, the file kept as $work/PROGRAM.LABEL.mp4; the
+# words in capture_options are passed to capture.
+capture_options=()
 capture_round() {
-    local label=$1 i=$2
-    shift 2
+    local program=$1 label=$2 i=$3
+    shift 3
     rm -f "$work/report" "$work/show.mp4"
     env -u DISPLAY PROBE_OUT="$work/report" LD_PRELOAD="$probes/capture/frame_share_probe.so" \
-        "$@" "$probes/show/exec_stamp" "$build/capture" --seconds "$seconds" --fps 60 \
-        "$work/show.mp4" || fail "capture failed"
-    [ -s "$work/show.mp4" ] || fail "capture wrote no file"
-    awk -v s="$seconds" -v i="$i" -v label="$label" -v out="$work/$label" '{ v[$1] = $2 } END {
+        "$@" "$probes/show/exec_stamp" "${capture_of[$program]}" "${capture_options[@]}" --seconds "$seconds" --fps 60 \
+        "$work/show.mp4" || fail "capture ($program) failed"
+    [ -s "$work/show.mp4" ] || fail "capture ($program) wrote no file"
+    mv "$work/show.mp4" "$work/$program.$label.mp4"
+    awk -v s="$seconds" -v i="$i" -v name="$program, $label" -v out="$work/$program.$label" '
+        { v[$1] = $2 } END {
         if (v["status"] != 0 || v["frames"] != s * 60) exit 1
-        speed = s / (v["wall_ns"] / 1e9)
-        share = v["draw_read_ns"] / v["wall_ns"]
-        printf "%.6g %.6g\n", speed, share >> out
-        printf "  round %d, %s: %.1f s wall, %.2f show s a wall s; start-up %.2f s, frames %.1f s (%.2f ms a frame drawing and reading back), ffmpeg finishing %.2f s\n",
-            i, label, v["wall_ns"] / 1e9, speed, v["first_frame_ns"] / 1e9,
-            (v["last_frame_ns"] - v["first_frame_ns"]) / 1e9, v["draw_read_ns"] / v["frames"] / 1e6,
-            (v["wall_ns"] - v["last_frame_ns"]) / 1e9 }' "$work/report" ||
+        wall = v["wall_ns"]
+        rest = wall - v["draw_ns"] - v["read_ns"] - v["wait_ns"]
+        if (rest < 0) exit 1
+        speed = s / (wall / 1e9)
+        printf "%.6g %.6g %.6g %.6g %.6g\n", speed, v["draw_ns"] / wall, v["read_ns"] / wall,
+            v["wait_ns"] / wall, rest / wall >> out
+        ms = 1e6 * v["frames"]
+        printf "  round %d, %s: %.1f s wall, %.2f show s a wall s; a frame: drawing %.2f ms, reading back %.2f ms, waiting for the encoder %.2f ms; start-up %.2f s, ffmpeg finishing %.2f s\n",
+            i, name, wall / 1e9, speed, v["draw_ns"] / ms, v["read_ns"] / ms, v["wait_ns"] / ms,
+            v["first_frame_ns"] / 1e9, (wall - v["last_frame_ns"]) / 1e9 }' "$work/report" ||
         fail "the probe's report is incomplete"
 }
 
@@ -69,14 +104,70 @@ show_first_frame=$(median <"$work/first_frames")
 echo "  median $show_first_frame s of $first_frame_rounds starts; capture draws its first at 0.125 s"
 
 echo "Capture, ${seconds} s at 60 frames a second to .mp4, $(nproc) cores (load before: $(cut -d' ' -f1 /proc/loadavg)):"
-for ((i = 1; i <= rounds; i++)); do capture_round all_cores "$i"; done
+for ((i = 1; i <= rounds; i++)); do
+    for p in "${programs[@]}"; do capture_round "$p" all_cores "$i"; done
+done
 echo "Capture on two cores (taskset -c 0,1):"
-for ((i = 1; i <= rounds_2; i++)); do capture_round two_cores "$i" taskset -c 0,1; done
+for ((i = 1; i <= rounds_2; i++)); do
+    for p in "${programs[@]}"; do capture_round "$p" two_cores "$i" taskset -c 0,1; done
+done
+# The baseline has no --size: at 1080p only today's capture is measured.
+echo "Capture at 1080p (--size 1080p), $(nproc) cores:"
+capture_options=(--size 1080p)
+for ((i = 1; i <= rounds_1080p; i++)); do capture_round new at_1080p "$i"; done
+capture_options=()
+
+# The .mp4s against the lossless frames, both turned into RGB the same way (BT.709, limited
+# range, chroma interpolated to full size) and paired by frame number.
+env -u DISPLAY "$build/capture" --seconds "$seconds" --fps 60 "$work/lossless.mkv" ||
+    fail "the lossless capture failed"
+quality() {
+    local out
+    out=$(ffmpeg -nostdin -hide_banner -i "$1" -i "$work/lossless.mkv" -lavfi "
+        [0:v]settb=1/60,setpts=N,scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,format=gbrp,split[a1][a2];
+        [1:v]settb=1/60,setpts=N,format=gbrp,split[b1][b2];
+        [a1][b1]psnr;[a2][b2]ssim" -f null - 2>&1) || fail "ffmpeg could not compare $1"
+    local psnr ssim
+    psnr=$(sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p' <<<"$out")
+    ssim=$(sed -n 's/.*SSIM.* All:\([0-9.]*\).*/\1/p' <<<"$out")
+    [ -n "$psnr" ] && [ -n "$ssim" ] || fail "no PSNR or SSIM for $1"
+    echo "$psnr $ssim $(stat -c %s "$1")"
+}
+echo "The .mp4s of the last all-core round against the lossless .mkv of the same span:"
+for p in "${programs[@]}"; do
+    quality "$work/$p.all_cores.mp4" >"$work/$p.quality"
+    read -r psnr ssim bytes <"$work/$p.quality"
+    echo "  $p: PSNR $psnr dB, SSIM $ssim, $bytes bytes"
+done
 
 column() { cut -d' ' -f"$1" "$work/$2" | median; }
-cat <<FIGURES
-capture_speed: $(column 1 all_cores | awk '{ printf "%.2f", $1 }')
-capture_speed_2_cores: $(column 1 two_cores | awk '{ printf "%.2f", $1 }')
-capture_frame_share: $(column 2 all_cores | awk '{ printf "%.3f", $1 }')
-capture_frame_share_2_cores: $(column 2 two_cores | awk '{ printf "%.3f", $1 }')
+# figures PROGRAM SUFFIX: the "name: value" lines of one program's captures.
+figures() {
+    local p=$1 s=$2
+    cat <<FIGURES
+capture_speed$s: $(column 1 "$p.all_cores" | awk '{ printf "%.2f", $1 }')
+capture_speed_2_cores$s: $(column 1 "$p.two_cores" | awk '{ printf "%.2f", $1 }')
+capture_frame_share_draw$s: $(column 2 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_read$s: $(column 3 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_wait$s: $(column 4 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_rest$s: $(column 5 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_draw_2_cores$s: $(column 2 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_read_2_cores$s: $(column 3 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_wait_2_cores$s: $(column 4 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_rest_2_cores$s: $(column 5 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
+capture_mp4_psnr_db$s: $(cut -d' ' -f1 "$work/$p.quality" | awk '{ printf "%.3f", $1 }')
+capture_mp4_ssim$s: $(cut -d' ' -f2 "$work/$p.quality" | awk '{ printf "%.5f", $1 }')
+capture_mp4_bytes$s: $(cut -d' ' -f3 "$work/$p.quality")
 FIGURES
+}
+figures new ""
+echo "capture_speed_1080p: $(column 1 new.at_1080p | awk '{ printf "%.2f", $1 }')"
+if [ -n "${capture_of[baseline]:-}" ]; then
+    figures baseline _baseline
+    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+    cat <<FIGURES
+capture_speed_vs_baseline: $(ratio "$(column 1 new.all_cores)" "$(column 1 baseline.all_cores)")
+capture_speed_2_cores_vs_baseline: $(ratio "$(column 1 new.two_cores)" "$(column 1 baseline.two_cores)")
+capture_mp4_bytes_vs_baseline: $(ratio "$(cut -d' ' -f3 "$work/new.quality")" "$(cut -d' ' -f3 "$work/baseline.quality")")
+FIGURES
+fi

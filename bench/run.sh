@@ -189,7 +189,9 @@ for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
     awk -v v="$value" 'BEGIN { exit !(v ~ /^-?[0-9]+(\.[0-9]+)?$/) }' ||
         fail "a figure was not measured: '$value'"
 done
-for name in capture_speed capture_speed_2_cores capture_frame_share capture_frame_share_2_cores; do
+for name in capture_speed capture_speed_2_cores capture_frame_share_draw capture_frame_share_read \
+    capture_frame_share_wait capture_frame_share_rest capture_mp4_psnr_db capture_mp4_ssim \
+    capture_speed_1080p; do
     grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/capture" ||
         fail "a figure was not measured: $name"
 done

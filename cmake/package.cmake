@@ -55,6 +55,9 @@ install(FILES ${package_build}/demo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 install(FILES ${package_data}/${DEMO_PACKAGE_NAME}.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${package_data}/copyright DESTINATION ${package_doc})
+# The package is not uploaded to Debian, so its first changelog entry closes no ITP bug.
+install(FILES ${package_data}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${DEMO_PACKAGE_NAME})
 install(FILES ${package_build}/changelog.Debian.gz DESTINATION ${package_doc})
 
 set(CPACK_GENERATOR DEB)
@@ -87,12 +90,22 @@ if(DEMO_TESTS)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)
 endif()
 
+# The compilers' version strings (.comment) are of no use in an installed program; stripping
+# keeps them, so they are taken out of the installed copy.
+function(package_drop_comment program)
+  install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+
 # Run once the whole project is read, so the programs are packaged wherever their targets
 # are added, and capture whenever the build has it.
 function(package_finish)
   install(TARGETS demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  package_drop_comment(demo)
   if(TARGET capture)
     install(TARGETS capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    package_drop_comment(capture)
     install(FILES ${package_build}/capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     add_custom_target(package_capture_files ALL DEPENDS ${package_build}/capture.1.gz)
     # capture hands its frames to the ffmpeg program and starts Xvfb on a machine

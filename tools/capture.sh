@@ -2,7 +2,7 @@
 # Installs what is missing, builds the show's capture program and records the show into a
 # video file (or a directory of PNG frames with the music beside them).
 #
-#   tools/capture.sh [--seconds N] [--fps F] [--start T] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/
+#   tools/capture.sh [--seconds N] [--fps F] [--start T] [--size WxH] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/
 #
 # Works without a display too: capture then starts an X server of its own.
 set -euo pipefail

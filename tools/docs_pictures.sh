@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from the capture program, the same bytes each time:
 #   docs/main-scene.png  the frame at 5 s after the first, at 60 frames a second
-#   docs/show.gif        the first six seconds at half size, 25 frames a second
+#   docs/show.gif        the first 15.5 seconds at half size, 25 frames a second: the
+#                        curtain, and the main scene until the scroller has shown its
+#                        first two sentences whole (the second ends at 14.5 s)
 # (installs what is missing and builds capture first, as tools/capture.sh does).
 #
 #   tools/docs_pictures.sh [OUT_DIR]
@@ -24,7 +26,7 @@ cp "$work/scene/000000.png" "$out/main-scene.png"
 # 25 a second: a GIF counts frame delays in hundredths, so 4 of them are exact. One palette
 # for the whole preview, so that the colours do not flicker from frame to frame; ordered
 # dithering, so that a still background stays still.
-capture --seconds 6 --fps 25 "$work/preview.mkv"
+capture --seconds 15.5 --fps 25 "$work/preview.mkv"
 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/preview.mkv" -map 0:v \
     -filter_complex "scale=512:384:flags=area,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
     -loop 0 -f gif "$work/show.gif"

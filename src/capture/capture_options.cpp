@@ -12,7 +12,10 @@
 #include "audio/module_player.h"
 
 const char capture_usage[] =
-    "usage: capture [--seconds N] [--fps F] [--start T] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/";
+    "usage: capture [--seconds N] [--fps F] [--start T] [--size WxH|720p|1080p|1440p|2160p]\n"
+    "               [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
+    "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
+    "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.";
 
 namespace {
 bool parse_number(const char* text, double* value) {
@@ -23,8 +26,49 @@ bool parse_number(const char* text, double* value) {
     return errno == 0 && *end == '\0' && std::isfinite(*value);
 }
 
+struct NamedSize {
+    const char* name;
+    int width, height;
+};
+constexpr NamedSize named_sizes[] = {
+    {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"2160p", 3840, 2160}};
+
+bool parse_whole(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = std::stoi(text);
+    return true;
+}
+
+bool set_size(const char* value, CaptureOptions* options, std::string* error) {
+    const std::string text = value;
+    for (const NamedSize& size : named_sizes)
+        if (text == size.name) {
+            options->width = size.width;
+            options->height = size.height;
+            return true;
+        }
+    const std::size_t x = text.find('x');
+    int width = 0, height = 0;
+    if (x == std::string::npos || !parse_whole(text.substr(0, x), &width) ||
+        !parse_whole(text.substr(x + 1), &height)) {
+        *error = "--size needs WIDTHxHEIGHT or 720p, 1080p, 1440p, 2160p, not '" + text + "'";
+        return false;
+    }
+    if (width < min_capture_width || width > max_capture_width || height < min_capture_height ||
+        height > max_capture_height || width % 2 != 0 || height % 2 != 0) {
+        *error = "--size must be even numbers from 320x240 to 7680x4320, not " + text;
+        return false;
+    }
+    options->width = width;
+    options->height = height;
+    return true;
+}
+
 bool set_option(const std::string& name, const char* value, CaptureOptions* options,
                 std::string* error) {
+    if (name == "--size") return set_size(value, options, error);
     double x = 0.0;
     if (!parse_number(value, &x)) {
         *error = name + " needs a number, not '" + value + "'";
@@ -55,18 +99,28 @@ bool set_option(const std::string& name, const char* value, CaptureOptions* opti
 
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
                                   std::string* error) {
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") return parse_help;
-        std::string name = arg;
-        const char* value = nullptr;
-        if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        // "-" is standard output to most programs; a capture cannot be streamed there.
+        if (arg == "-") {
+            *error = "OUTPUT cannot be standard output ('-'): give a file or a directory";
+            return parse_error;
+        }
+        if (!options_ended && arg[0] == '-') {
+            if (arg == "--help" || arg == "-h") return parse_help;
+            std::string name = arg;
+            const char* value = nullptr;
             const std::size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
+            if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
                 name = arg.substr(0, eq);
                 value = argv[i] + eq + 1;
             }
-            if (name != "--seconds" && name != "--fps" && name != "--start") {
+            if (name != "--seconds" && name != "--fps" && name != "--start" && name != "--size") {
                 *error = "unknown option " + name;
                 return parse_error;
             }
@@ -117,11 +171,16 @@ bool output_kind_of(const std::string& output, OutputKind* kind, std::string* er
     const std::size_t slash = output.rfind('/');
     const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    if (dot == 0 &&
+        (strcasecmp(name.c_str(), ".mp4") == 0 || strcasecmp(name.c_str(), ".mkv") == 0)) {
+        *error = "'" + name + "' is an extension alone: give the file a name, as in show" + name;
+        return false;
+    }
     if (dot == std::string::npos || dot == 0) {
         *kind = output_directory;
         return true;
     }
-    const std::string extension = name.substr(dot);
     if (strcasecmp(extension.c_str(), ".mp4") == 0) {
         *kind = output_mp4;
     } else if (strcasecmp(extension.c_str(), ".mkv") == 0) {

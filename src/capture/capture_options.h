@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "base/demo_state.h"
+
 struct CaptureOptions {
     double seconds = 60.0;
     int fps = 60;
     double start = 0.0;
+    // The frames' size: the design area fitted into it, centred, black around it.
+    int width = design_width;
+    int height = design_height;
     std::string output;
 };
 
@@ -30,7 +35,17 @@ inline constexpr double max_capture_seconds = 3600.0;
 // container rates are exact; above 240 no display or player shows the frames.
 inline constexpr int max_capture_fps = 240;
 
+// Frame sizes accepted, in even numbers (H.264's 4:2:0 halves both): from 320x240 to 8K,
+// beyond which no player or video site takes the video.
+inline constexpr int min_capture_width = 320;
+inline constexpr int min_capture_height = 240;
+inline constexpr int max_capture_width = 7680;
+inline constexpr int max_capture_height = 4320;
+
 enum ParseResult { parse_ok, parse_error, parse_help };
+
+// Options are --NAME VALUE or --NAME=VALUE; anything else beginning with - is refused, but
+// after "--", which ends the options. OUTPUT cannot be "-": nothing is written to a pipe.
 
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
                                   std::string* error);
@@ -38,7 +53,8 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options
 // frames (at least one), the music as long as the frames and starting at their time.
 CaptureSpan capture_span(const CaptureOptions& options);
 // .mp4 and .mkv (in any case) name files; a trailing slash, an existing directory or a name
-// without an extension name a directory; anything else is refused with a message.
+// without an extension name a directory; anything else, and a name that is .mp4 or .mkv
+// alone, is refused with a message.
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error);
 
 extern const char capture_usage[];

@@ -1,9 +1,11 @@
 #include "capture/capture_run.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,26 +16,40 @@
 #include "capture/capture_output.h"
 #include "capture/capture_window.h"
 #include "capture/encoder.h"
+#include "capture/frame_size.h"
 #include "capture/frame_writer.h"
 #include "capture/music_writer.h"
 #include "capture/private_display.h"
 #include "capture/progress.h"
 
 namespace {
-// The one mutable record of a capture, on the main thread; the music writer owns its part
-// and the signal handler writes stop_signal alone.
+// The one mutable record of a capture, on the main thread; the music writer owns its part.
+// The stop thread writes stop_signal, and uses the rest only once it holds main_lock.
 struct CaptureRun {
     CaptureOutput output;
     Encoder encoder;
     FrameWriter frames;
     MusicWriter music;
+    Progress lead_in;  // the frames before --start, drawn and dropped
     Progress progress;
 };
 
 CaptureRun run;
 volatile int stop_signal = 0;
 
-void on_stop_signal(int signal) { stop_signal = signal; }
+// The stop signals are blocked in every thread and taken by a thread of their own, so that
+// one can end capture wherever the main thread is. The main thread holds main_lock but
+// while it is in a call that may never return (opening the window on a display that never
+// answers); then the stop thread takes it and ends the capture itself.
+pthread_mutex_t main_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_t main_thread;
+std::atomic<bool> ending{false};
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Sent by the stop thread to break off a wait of the main thread's (for ffmpeg, for the
+// private X server) with EINTR. Ignored by default, so that one from outside does nothing.
+constexpr int wake_signal = SIGURG;
+
+void on_wake_signal(int /*signal*/) {}
 
 const char* signal_name(int signal) {
     switch (signal) {
@@ -48,15 +64,25 @@ const char* signal_name(int signal) {
     }
 }
 
+// ffmpeg writes to the temporary and names it in its complaints; the user knows OUTPUT.
+std::string naming_output(std::string message) {
+    const std::string& temp = run.output.temp_path;
+    for (std::size_t at; !temp.empty() && (at = message.find(temp)) != std::string::npos;)
+        message.replace(at, temp.size(), run.output.path);
+    return message;
+}
+
 // Every way out but success: ffmpeg and the private X server are gone and nothing is left
 // of the output before the status is given. _exit, because the X server the GL context
-// talks to may be gone by then.
+// talks to may be gone by then. Called with main_lock held.
 [[noreturn]] void end_capture(int status, const std::string& message) {
+    ending = true;
+    end_progress(&run.lead_in);
     end_progress(&run.progress);
-    if (!message.empty()) std::fprintf(stderr, "capture: %s\n", message.c_str());
+    if (!message.empty()) std::fprintf(stderr, "capture: %s\n", naming_output(message).c_str());
     kill_encoder(&run.encoder);
     finish_frame_writer(&run.frames);
-    finish_music_writer(&run.music);
+    cancel_music_writer(&run.music);
     close_encoder(&run.encoder);
     discard_output(&run.output);
     stop_private_display();
@@ -68,28 +94,82 @@ const char* signal_name(int signal) {
                                        "; " + run.output.path + " was not written");
 }
 
+// ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it.
+[[noreturn]] void end_with_encoder_error(const std::string& error) {
+    const std::string message = naming_output(error);
+    if (message.find(run.output.path) != std::string::npos) end_capture(1, message);
+    end_capture(1, message + " (writing " + run.output.path + ")");
+}
+
 [[noreturn]] void end_with_encoder_failure() {
     std::string error;
     bool interrupted = false;
     if (!finish_encoder(&run.encoder, &error, &interrupted) && interrupted) end_interrupted();
     if (error.empty()) error = "ffmpeg stopped reading before the capture was complete";
-    end_capture(1, error);
+    end_with_encoder_error(error);
 }
 
-void catch_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocked write or wait returns, so that the main loop sees the signal.
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-void set_stop_signals_blocked(bool blocked) {
+void* watch_stop_signals(void* /*unused*/) {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+    for (int s : stop_signals) sigaddset(&set, s);
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    stop_signal = signal;
+    // The main thread looks at stop_signal between steps and frames; the wake signal, sent
+    // again each tenth of a second in case it came just before the wait began, breaks off
+    // a wait. Whoever holds main_lock ends the capture.
+    while (!ending) {
+        pthread_kill(main_thread, wake_signal);
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 100'000'000;
+        if (until.tv_nsec >= 1'000'000'000) {
+            until.tv_nsec -= 1'000'000'000;
+            ++until.tv_sec;
+        }
+        if (pthread_mutex_timedlock(&main_lock, &until) == 0) end_interrupted();
+    }
+    return nullptr;
+}
+
+// Before any other thread exists, so that every thread made later (the renderer's, the
+// writers) inherits the blocked stop signals.
+void start_stop_thread() {
+    main_thread = pthread_self();
+    pthread_mutex_lock(&main_lock);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : stop_signals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    struct sigaction action {};
+    action.sa_handler = on_wake_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocked wait returns, so that the main thread sees the stop.
+    sigaction(wake_signal, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, watch_stop_signals, nullptr) != 0)
+        end_capture(1, "cannot start the thread that takes the stop signals");
+    pthread_detach(thread);
+}
+
+// Around a call that may never return: the stop thread may end the capture meanwhile, and
+// then the main thread waits here for the end.
+void let_stop_thread_end() { pthread_mutex_unlock(&main_lock); }
+void take_back_from_stop_thread() {
+    pthread_mutex_lock(&main_lock);
+    if (stop_signal) end_interrupted();
+}
+
+// The frames before the start are drawn and dropped; they have a progress line of their
+// own, ended when the frames that are written begin.
+void show_lead_in(long frame, const CaptureSpan& span) {
+    show_progress(&run.lead_in, frame + 1);
+    if (frame + 1 < span.first_frame) return;
+    end_progress(&run.lead_in);
+    start_progress(&run.progress, span.frames, span.fps, "frame");
 }
 }  // namespace
 
@@ -113,38 +193,58 @@ void run_capture(int argc, char** argv) {
     }
     const CaptureSpan span = capture_span(options);
 
-    // Every thread made from here on (the renderer's, the music writer) leaves the stop
-    // signals to the main thread, which alone unblocks them once they exist.
-    catch_stop_signals();
-    set_stop_signals_blocked(true);
+    run.output.path = options.output;
+    frame_size = {options.width, options.height};
+    start_stop_thread();
     if (!prepare_output(options.output, kind, &run.output, &error)) end_capture(1, error);
     const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !start_private_display(&error)) end_capture(1, error);
+    if ((!display || !*display) && !start_private_display(&error)) {
+        if (stop_signal) end_interrupted();
+        end_capture(1, error);
+    }
+    if (stop_signal) end_interrupted();
     if (!start_encoder(run.output, span.fps, &run.encoder, &error)) end_capture(1, error);
     const int audio_fd = run.encoder.audio_fd;
     run.encoder.audio_fd = -1;  // the music writer's from now on
     if (!start_music_writer(&run.music, audio_fd, span.first_sample, span.samples, &error))
         end_capture(1, error);
-    if (!start_frame_writer(&run.frames, &run.encoder))
+    if (!start_frame_writer(&run.frames, &run.encoder, kind == output_mp4))
         end_capture(1, "cannot start the frame writer");
-    if (!open_capture_window(&error)) end_capture(1, error);
-    set_stop_signals_blocked(false);
+    // A display that accepts the connection and never answers holds glfwInit for ever.
+    let_stop_thread_end();
+    const bool window_open = open_capture_window(&error);
+    take_back_from_stop_thread();
+    if (!window_open) end_capture(1, error);
 
-    start_progress(&run.progress, span.frames, span.fps);
+    start_progress(&run.lead_in, span.first_frame, span.fps, "before the start, frame");
+    start_progress(&run.progress, span.frames, span.fps, "frame");
     // Frames before the start are drawn too and thrown away: the scroller integrates the
     // frame times, so only the same sequence of times gives the same picture.
     const long end = span.first_frame + span.frames;
+    // Each frame is handed to the writer once the next one is drawn, so that its read-back
+    // finishes while the next is drawn rather than holding up the drawing.
+    int pending = -1;  // the slot read into last, not yet handed over
+    const auto hand_over = [&] {
+        const unsigned char* pixels = capture_frame_pixels(pending);
+        if (!pixels) end_capture(1, "a frame could not be read back");
+        queue_frame(&run.frames, pixels);
+        show_progress(&run.progress, run.frames.filled);
+    };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
-        draw_capture_frame(frame, span.fps);
-        if (frame < span.first_frame) continue;
-        unsigned char* rgb = next_frame_buffer(&run.frames, &stop_signal);
+        draw_capture_frame(frame, span.fps, frame >= span.first_frame);
+        if (frame < span.first_frame) {
+            show_lead_in(frame, span);
+            continue;
+        }
+        const int slot = next_frame_slot(&run.frames, &stop_signal);
         if (stop_signal) end_interrupted();
-        if (!rgb) end_with_encoder_failure();
-        read_capture_frame(rgb);
-        queue_frame(&run.frames);
-        show_progress(&run.progress, frame - span.first_frame + 1);
+        if (slot < 0) end_with_encoder_failure();
+        read_capture_frame(slot);
+        if (pending >= 0) hand_over();
+        pending = slot;
     }
+    if (pending >= 0) hand_over();
     if (!finish_frame_writer(&run.frames)) {
         if (stop_signal) end_interrupted();
         end_with_encoder_failure();
@@ -153,7 +253,7 @@ void run_capture(int argc, char** argv) {
 
     bool interrupted = false;
     while (!finish_encoder(&run.encoder, &error, &interrupted)) {
-        if (!interrupted) end_capture(1, error);
+        if (!interrupted) end_with_encoder_error(error);
         if (stop_signal) end_interrupted();
     }
     if (!finish_music_writer(&run.music))

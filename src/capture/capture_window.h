@@ -8,6 +8,13 @@
 // set-up; false with a message.
 bool open_capture_window(std::string* error);
 // Frame `frame` of the show (counted from its first) at `fps`: the timer held at its time.
-void draw_capture_frame(long frame, int fps);
-// The back buffer as RGB bytes, bottom row first, design_width x design_height.
-void read_capture_frame(unsigned char* rgb);
+// A frame not `kept` (before the start) is drawn only as far as the show's state needs.
+void draw_capture_frame(long frame, int fps, bool kept);
+// Starts reading the back buffer (BGRA, bottom row first, frame_size, capture/frame_size.h)
+// into read-back slot `slot` (0 to frame_slots - 1, capture/frame_writer.h), whose previous
+// frame must be written by then. Into a pixel buffer object when the driver has them, so
+// that the drawing of the next frame need not wait for the copy.
+void read_capture_frame(int slot);
+// The pixels of the frame last read into `slot`, once they are there; they stay valid until
+// the slot is read into again.
+const unsigned char* capture_frame_pixels(int slot);

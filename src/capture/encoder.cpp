@@ -15,6 +15,7 @@
 #include "audio/module_player.h"
 #include "base/demo_state.h"
 #include "capture/child_process.h"
+#include "capture/frame_size.h"
 
 namespace {
 // A frame is 2.3 MB; the larger the pipe, the longer drawing and encoding overlap.
@@ -26,23 +27,33 @@ void append(std::vector<std::string>* to, std::initializer_list<const char*> arg
 }  // namespace
 
 std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target) {
-    const std::string size = std::to_string(design_width) + "x" + std::to_string(design_height);
+    const std::string size =
+        std::to_string(frame_size.width) + "x" + std::to_string(frame_size.height);
     const std::string rate = std::to_string(fps);
     const std::string music = std::to_string(music_rate);
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
     // Two inputs on pipes: ffmpeg reads each on a thread of its own, queues sized so that
-    // neither waits for the other.
-    append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24"});
+    // neither waits for the other. The frames come as the read-back gives them (BGRA, the
+    // window's own layout, which glReadPixels copies without converting), or for an .mp4
+    // already in the picture the stream carries (capture/yuv_frame.h).
+    append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt",
+                kind == output_mp4 ? "yuv420p" : "bgr0"});
     a.insert(a.end(), {"-video_size", size, "-framerate", rate, "-i", "pipe:0"});
     append(&a, {"-thread_queue_size", "1024", "-f", "f32le", "-ac", "2"});
     a.insert(a.end(), {"-ar", music, "-i", "pipe:3"});
     if (kind == output_mp4) {
         // BT.709 in limited range, and said so in the stream, which is what browsers and
-        // players assume of HD video; CRF 18 keeps the pixel art's edges.
+        // players assume of HD video. The show's flat colours and still background need few
+        // of x264's searches: its fastest preset, with the arithmetic coder, the lookahead's
+        // macroblock tree (the still background costs next to nothing), a light deblock
+        // (the glyphs' edges), 8x8 transforms (High profile) and three B-frames, at CRF 17
+        // comes closer to the lossless frames than the medium preset at CRF 18, for a
+        // quarter of its work and a file 1.4 times as large (bench/capture_quality.sh).
         // clang-format off
         append(&a, {"-map", "0:v", "-map", "1:a",
-                    "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd:threads=4",
-                    "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-x264-params",
+                    "cabac=1:mbtree=1:rc-lookahead=10:deblock=1,1:8x8dct=1:bframes=3:b-adapt=0",
+                    "-pix_fmt", "yuv420p",
                     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                     "-color_range", "tv",
                     "-c:a", "aac", "-b:a", "192k",
@@ -55,11 +66,16 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
         // clang-format off
         append(&a, {"-map", "0:v", "-map", "1:a",
                     "-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1",
-                    "-c:a", "flac", "-sample_fmt", "s32", "-f", "matroska"});
+                    "-c:a", "flac", "-sample_fmt", "s32",
+                    // No random segment and track IDs, no date, no version strings: the same
+                    // frames and music give the same file, byte for byte.
+                    "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
+                    "-f", "matroska"});
         // clang-format on
         a.push_back(target);
     } else {
-        append(&a, {"-map", "0:v", "-c:v", "png", "-f", "image2", "-start_number", "0"});
+        append(&a, {"-map", "0:v", "-c:v", "png", "-pix_fmt", "rgb24", "-f", "image2",
+                    "-start_number", "0"});
         a.push_back(target + "/%06d.png");
         append(&a, {"-map", "1:a", "-c:a", "pcm_f32le", "-f", "wav"});
         a.push_back(target + "/music.wav");
@@ -92,26 +108,24 @@ bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::str
     return true;
 }
 
-bool write_frame(Encoder* encoder, const unsigned char* bottom_up_rgb, int width, int height,
-                 const volatile int* stop) {
-    // Straight from the read-back buffer, last row first: no copy to turn it upright.
-    const std::size_t row = static_cast<std::size_t>(width) * 3;
-    iovec rows[IOV_MAX];
-    int next = height - 1;   // the next row to hand over, counted from the bottom
+bool write_rows(Encoder* encoder, const unsigned char* first, std::ptrdiff_t step,
+                std::size_t row_bytes, int rows, const volatile int* stop) {
+    iovec parts[IOV_MAX];
+    int next = 0;            // the next row to hand over
     std::size_t offset = 0;  // already written of that row
-    while (next >= 0) {
+    while (next < rows) {
         int count = 0;
-        for (int y = next; y >= 0 && count < IOV_MAX; --y, ++count) {
+        for (int y = next; y < rows && count < IOV_MAX; ++y, ++count) {
             const std::size_t skip = y == next ? offset : 0;
-            rows[count].iov_base = const_cast<unsigned char*>(bottom_up_rgb + y * row + skip);
-            rows[count].iov_len = row - skip;
+            parts[count].iov_base = const_cast<unsigned char*>(first + y * step + skip);
+            parts[count].iov_len = row_bytes - skip;
         }
-        const ssize_t n = writev(encoder->video_fd, rows, count);
+        const ssize_t n = writev(encoder->video_fd, parts, count);
         if (n < 0 && errno == EINTR && !*stop) continue;
         if (n < 0) return false;
         std::size_t left = static_cast<std::size_t>(n) + offset;
-        next -= static_cast<int>(left / row);
-        offset = left % row;
+        next += static_cast<int>(left / row_bytes);
+        offset = left % row_bytes;
     }
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The encoder: Debian's ffmpeg program, fed the frames (raw RGB, top row first) on its
-// standard input and the music (raw float32 stereo at the music's rate) on descriptor 3.
+// The encoder: Debian's ffmpeg program, fed the frames (raw BGRA, or for an .mp4 raw
+// 4:2:0 Y'CbCr; top row first) on its standard input and the music (raw float32 stereo at the
+// music's rate) on descriptor 3.
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,12 @@ struct Encoder {
 // ffmpeg's command line for the output kind, writing to `target`.
 std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target);
 bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error);
-// Writes one frame from glReadPixels' rows (bottom first) in the order ffmpeg takes them;
-// false with errno when the pipe is broken, or when a signal interrupted the write and
-// *stop is set.
-bool write_frame(Encoder* encoder, const unsigned char* bottom_up_rgb, int width, int height,
-                 const volatile int* stop);
+// Writes `rows` rows of `row_bytes` each, the first at `first` and each next `step` bytes
+// on (negative for glReadPixels' bottom-up rows, so that none is copied to turn the
+// picture upright); false with errno when the pipe is broken, or when a signal interrupted
+// the write and *stop is set.
+bool write_rows(Encoder* encoder, const unsigned char* first, std::ptrdiff_t step,
+                std::size_t row_bytes, int rows, const volatile int* stop);
 // Ends the frames and waits for ffmpeg to finish the file: false with a message when it
 // failed; false with *interrupted set when a signal broke the wait off.
 bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted);

@@ -3,13 +3,24 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "base/demo_state.h"
 #include "capture/encoder.h"
+#include "capture/frame_size.h"
+#include "capture/yuv_frame.h"
 
 namespace {
 const volatile int never = 0;
+
+bool write_one(FrameWriter* w, const unsigned char* bgra) {
+    if (w->to_yuv) {
+        bgra_to_yuv420(bgra, frame_size.width, frame_size.height, w->yuv.data());
+        return write_rows(w->encoder, w->yuv.data(), 0, w->yuv.size(), 1, &never);
+    }
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(frame_size.width) * 4;
+    return write_rows(w->encoder, bgra + (frame_size.height - 1) * row, -row,
+                      static_cast<std::size_t>(row), frame_size.height, &never);
+}
 
 void* write_frames(void* argument) {
     auto* w = static_cast<FrameWriter*>(argument);
@@ -17,9 +28,9 @@ void* write_frames(void* argument) {
     for (;;) {
         while (w->written == w->filled && !w->closing) pthread_cond_wait(&w->changed, &w->lock);
         if (w->written == w->filled) break;
-        const unsigned char* frame = w->buffers[w->written % frame_buffers];
+        const unsigned char* frame = w->frames[w->written % frame_slots];
         pthread_mutex_unlock(&w->lock);
-        const bool ok = write_frame(w->encoder, frame, design_width, design_height, &never);
+        const bool ok = write_one(w, frame);
         const int error = errno;
         pthread_mutex_lock(&w->lock);
         if (!ok) {
@@ -36,22 +47,19 @@ void* write_frames(void* argument) {
 }
 }  // namespace
 
-bool start_frame_writer(FrameWriter* writer, Encoder* encoder) {
+bool start_frame_writer(FrameWriter* writer, Encoder* encoder, bool to_yuv) {
     writer->encoder = encoder;
-    const std::size_t bytes = static_cast<std::size_t>(design_width) * design_height * 3;
-    for (unsigned char*& b : writer->buffers) {
-        b = static_cast<unsigned char*>(std::malloc(bytes));
-        if (!b) return false;
-    }
+    writer->to_yuv = to_yuv;
+    if (to_yuv) writer->yuv.resize(yuv420_frame_bytes(frame_size.width, frame_size.height));
     if (pthread_create(&writer->thread, nullptr, write_frames, writer) != 0) return false;
     writer->started = true;
     return true;
 }
 
-unsigned char* next_frame_buffer(FrameWriter* writer, const volatile int* stop) {
+int next_frame_slot(FrameWriter* writer, const volatile int* stop) {
     pthread_mutex_lock(&writer->lock);
     // A signal does not end a condition wait: look at the stop flag ten times a second.
-    while (!writer->failed && !*stop && writer->filled - writer->written == frame_buffers) {
+    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots) {
         timespec until{};
         clock_gettime(CLOCK_REALTIME, &until);
         until.tv_nsec += 100'000'000;
@@ -61,14 +69,14 @@ unsigned char* next_frame_buffer(FrameWriter* writer, const volatile int* stop) 
         }
         pthread_cond_timedwait(&writer->changed, &writer->lock, &until);
     }
-    unsigned char* buffer =
-        writer->failed || *stop ? nullptr : writer->buffers[writer->filled % frame_buffers];
+    const int slot = writer->failed || *stop ? -1 : static_cast<int>(writer->taken++ % frame_slots);
     pthread_mutex_unlock(&writer->lock);
-    return buffer;
+    return slot;
 }
 
-void queue_frame(FrameWriter* writer) {
+void queue_frame(FrameWriter* writer, const unsigned char* bottom_up_bgra) {
     pthread_mutex_lock(&writer->lock);
+    writer->frames[writer->filled % frame_slots] = bottom_up_bgra;
     ++writer->filled;
     pthread_cond_broadcast(&writer->changed);
     pthread_mutex_unlock(&writer->lock);

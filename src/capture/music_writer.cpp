@@ -29,9 +29,9 @@ void* write_music(void* argument) {
     auto* music = static_cast<MusicWriter*>(argument);
     static float block[2 * block_frames];
     // The player has no sample-exact seek: the music before the start is rendered and dropped.
-    for (long left = music->first_sample; left > 0; left -= block_frames)
+    for (long left = music->first_sample; left > 0 && !music->cancelled; left -= block_frames)
         render_music(music->player, block, left < block_frames ? left : block_frames);
-    for (long left = music->samples; left > 0; left -= block_frames) {
+    for (long left = music->samples; left > 0 && !music->cancelled; left -= block_frames) {
         const long frames = left < block_frames ? left : block_frames;
         render_music(music->player, block, frames);
         if (!write_all(music->fd, block, static_cast<std::size_t>(frames) * 2 * sizeof(float),
@@ -71,6 +71,11 @@ bool start_music_writer(MusicWriter* music, int fd, long first_sample, long samp
     }
     music->started = true;
     return true;
+}
+
+void cancel_music_writer(MusicWriter* music) {
+    music->cancelled = true;
+    finish_music_writer(music);
 }
 
 bool finish_music_writer(MusicWriter* music) {

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <string>
 
 struct ModulePlayer;
@@ -17,6 +18,7 @@ struct MusicWriter {
     pthread_t thread{};
     bool started = false;
     int write_error = 0;  // errno of a failed write, 0 when all was written
+    std::atomic<bool> cancelled{false};
 };
 
 // Loads the player on the calling thread; false with a message when it is refused.
@@ -24,5 +26,8 @@ bool start_music_writer(MusicWriter* music, int fd, long first_sample, long samp
                         std::string* error);
 // Waits for the writer; true when the whole track was written.
 bool finish_music_writer(MusicWriter* music);
+// Stops the writer within a block, wherever it is (an hour of music before --start takes
+// a while to render), and waits for it.
+void cancel_music_writer(MusicWriter* music);
 // Fills `frames` stereo frames of the track from its current place, gain applied.
 void render_music(ModulePlayer* player, float* stereo, long frames);

@@ -11,8 +11,9 @@ double monotonic_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void start_progress(Progress* progress, long total, int fps) {
-    progress->on = isatty(STDERR_FILENO) == 1;
+void start_progress(Progress* progress, long total, int fps, const char* what) {
+    progress->on = isatty(STDERR_FILENO) == 1 && total > 0;
+    progress->what = what;
     progress->total = total;
     progress->fps = fps;
     progress->started = monotonic_seconds();
@@ -29,8 +30,8 @@ void show_progress(Progress* progress, long done) {
     const double left_seconds =
         speed > 0.0 ? static_cast<double>(progress->total - done) / progress->fps / speed : 0.0;
     const long left = static_cast<long>(left_seconds + 0.5);
-    std::fprintf(stderr, "\rcapture: frame %ld of %ld, %.2fx real time, %ld:%02ld left ", done,
-                 progress->total, speed, left / 60, left % 60);
+    std::fprintf(stderr, "\rcapture: %s %ld of %ld, %.2fx real time, %ld:%02ld left ",
+                 progress->what, done, progress->total, speed, left / 60, left % 60);
 }
 
 void end_progress(Progress* progress) {

@@ -7,11 +7,12 @@ struct Progress {
     bool on = false;
     long total = 0;
     int fps = 0;
-    double started = 0.0;  // monotonic seconds
+    const char* what = "frame";  // what is counted, before the numbers
+    double started = 0.0;        // monotonic seconds
     double last_shown = -1.0;
 };
 
-void start_progress(Progress* progress, long total, int fps);
+void start_progress(Progress* progress, long total, int fps, const char* what);
 void show_progress(Progress* progress, long done);  // at most four times a second
 void end_progress(Progress* progress);              // ends the line, if one was shown
 double monotonic_seconds();

@@ -57,6 +57,7 @@ RunningCapture start_capture(const CaptureCall& call) {
         dup2(out[1], 1);
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
+        if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
         if (call.own_display) unsetenv("DISPLAY");
         for (const auto& [name, value] : call.env) setenv(name.c_str(), value.c_str(), 1);
         execvp(args[0], args.data());

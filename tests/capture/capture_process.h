@@ -15,6 +15,7 @@ struct CaptureCall {
     // A shell script run in place of capture, with "$@" the capture command line, inside a
     // mount namespace of its own where it may mount file systems (for the disk faults).
     std::string script;
+    std::string cwd;  // the run's working directory, when not the test's
 };
 
 struct CaptureEnd {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "capture_process.h"
@@ -41,7 +43,11 @@ TEST_P(CaptureBadInput, IsRefusedWithItsReasonAndNothingWritten) {
     std::filesystem::create_directory(dir / "full");
     std::FILE* f = std::fopen((dir / "full/keep").c_str(), "w");
     std::fclose(f);
-    const CaptureEnd end = run_capture(capture_call(with_output(GetParam().args, dir)));
+    // In the directory, so that a relative OUTPUT taken for a name would show in it.
+    CaptureCall call = capture_call(with_output(GetParam().args, dir));
+    call.cwd = dir.path;
+    const CaptureEnd end = run_capture(call);
+    EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.status, GetParam().status);
     expect_one_line(end.err, GetParam().message);
     EXPECT_EQ(dir.listing(), "full\n");
@@ -54,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"OUT/show.MP3"}, 2, "unknown kind of output '.MP3'"},
         BadInput{{}, 2, "no OUTPUT given"},
         BadInput{{"--frames", "9", "OUT/show.mkv"}, 2, "unknown option --frames"},
+        BadInput{{"-s", "5", "OUT/show.mkv"}, 2, "unknown option -s ("},
+        BadInput{{"--seconds", "0.05", "-x", "OUT/show.mkv"}, 2, "unknown option -x ("},
+        BadInput{{"--seconds", "0.05", "-"}, 2, "OUTPUT cannot be standard output ('-')"},
+        BadInput{{"--seconds", "0.05", "--", "-"}, 2, "OUTPUT cannot be standard output"},
+        BadInput{{"--seconds", "0.05", ".mp4"}, 2, "'.mp4' is an extension alone"},
+        BadInput{{"--seconds", "0.05", "OUT/.MKV"}, 2, "'.MKV' is an extension alone"},
+        BadInput{{"--", "--seconds", "1"}, 2, "one OUTPUT only, not also 1"},
+        BadInput{{"--seconds", "0.05", "--", "OUT/a.mkv", "--fps"}, 2, "not also --fps"},
         BadInput{{"OUT/a.mkv", "OUT/b.mkv"}, 2, "one OUTPUT only"},
         BadInput{{"--seconds", "0", "OUT/show.mkv"}, 2, "--seconds must be above 0"},
         BadInput{{"--seconds", "-2", "OUT/show.mkv"}, 2, "--seconds must be above 0"},
@@ -68,8 +82,63 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--start", "-1", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
         BadInput{{"--start", "1e9", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
         BadInput{{"--start", "", "OUT/show.mkv"}, 2, "--start needs a number"},
+        BadInput{{"--size", "1025x768", "OUT/show.mkv"},
+                 2,
+                 "--size must be even numbers from 320x240 to 7680x4320, not 1025x768"},
+        BadInput{{"--size", "1920x1081", "OUT/show.mkv"}, 2, "not 1920x1081"},
+        BadInput{{"--size", "318x240", "OUT/show.mkv"}, 2, "not 318x240"},
+        BadInput{{"--size", "320x238", "OUT/show.mkv"}, 2, "not 320x238"},
+        BadInput{{"--size", "7682x4320", "OUT/show.mkv"}, 2, "not 7682x4320"},
+        BadInput{{"--size", "7680x4322", "OUT/show.mkv"}, 2, "not 7680x4322"},
+        BadInput{{"--size=0x0", "OUT/show.mkv"}, 2, "not 0x0"},
+        BadInput{{"--size", "1920X1080", "OUT/show.mkv"},
+                 2,
+                 "--size needs WIDTHxHEIGHT or 720p, 1080p, 1440p, 2160p, not '1920X1080'"},
+        BadInput{{"--size", "4k", "OUT/show.mkv"}, 2, "not '4k'"},
+        BadInput{{"--size", "-1920x1080", "OUT/show.mkv"}, 2, "not '-1920x1080'"},
+        BadInput{{"--size", "1920x", "OUT/show.mkv"}, 2, "not '1920x'"},
+        BadInput{{"--size", "99999999999x2", "OUT/show.mkv"}, 2, "not '99999999999x2'"},
+        BadInput{{"--size"}, 2, "--size needs a value"},
         BadInput{{"OUT/missing/show.mkv"}, 1, "no directory"},
         BadInput{{"OUT/full/"}, 1, "is not empty"}, BadInput{{"OUT/full"}, 1, "is not empty"}));
+
+struct GoodInput {
+    std::vector<std::string> args;  // run in the test's directory, where old.mkv is a file
+    std::string written;            // the name the capture has in it afterwards
+    bool directory;                 // of frames, or else a file
+};
+
+class CaptureGoodInput : public testing::TestWithParam<GoodInput> {};
+
+TEST_P(CaptureGoodInput, WritesTheOutputItNames) {
+    const GoodInput& c = GetParam();
+    ScratchDir dir;
+    std::ofstream(dir / "old.mkv") << "an earlier file";
+    CaptureCall call = capture_call(c.args);
+    call.cwd = dir.path;
+    const CaptureEnd end = run_capture(call);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.err, "");
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"old.mkv", c.written}));
+    if (c.directory) {
+        EXPECT_TRUE(std::filesystem::exists(dir / (c.written + "/000000.png")));
+    } else {
+        EXPECT_EQ(stream_facts(dir / c.written, "v:0")["codec_name"], "ffv1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureGoodInput,
+    testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", false},
+                    GoodInput{{"--seconds=0.05", "--", "--fps"}, "--fps", true},
+                    GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", true},
+                    // An existing file is replaced, without a word.
+                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
 // on standard output once capture has ended.
@@ -79,15 +148,24 @@ std::string on_small_disk(const ScratchDir& dir, const std::string& options) {
            "' || exit 99; \"$@\"; s=$?; ls -A '" + (dir / "small") + "'; exit $s";
 }
 
-TEST(CaptureFaults, AFullDiskEndsItWithFfmpegsReasonAndLeavesNothing) {
+class CaptureFullDisk : public testing::TestWithParam<const char*> {};
+
+TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
     ScratchDir dir;
-    CaptureCall call = capture_call({"--seconds", "3", dir / "small/show.mkv"});
+    const std::string output = dir / (std::string("small/") + GetParam());
+    CaptureCall call = capture_call({"--seconds", "3", output});
     call.script = on_small_disk(dir, "size=1m");
     const CaptureEnd end = run_capture(call);
     EXPECT_EQ(end.status, 1);
     expect_one_line(end.err, "No space left on device");
-    EXPECT_EQ(end.out, "");  // neither show.mkv nor its temporary
+    // Said of OUTPUT, which the user named, not of the hidden temporary it is made under.
+    EXPECT_NE(end.err.find(output), std::string::npos) << end.err;
+    EXPECT_EQ(end.err.find(".capture-"), std::string::npos) << end.err;
+    EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk, testing::Values("show.mkv", "frames"),
+                         [](const auto& info) { return info.index == 0 ? "File" : "Directory"; });
 
 TEST(CaptureFaults, AReadOnlyDirectoryIsRefusedBeforeAnythingStarts) {
     ScratchDir dir;
@@ -178,16 +256,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
                                          StopSignal{"SIGTERM", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
-    ScratchDir dir;
-    // script(1) runs capture on a terminal of its own and copies what it shows; without one
-    // capture is quiet (the container tests).
+// What script(1) copies of capture run on a terminal of its own; without one capture is
+// quiet (the container tests).
+std::string shown_on_a_terminal(const std::string& options, const std::string& output) {
     std::string command;
     for (const std::string& word : capture_command()) command += word + " ";
-    const std::string shown = command_output(
-        "script -qefc \"" + command + "--seconds 1 --fps 30 '" + (dir / "p.mkv") + "'\" /dev/null");
+    return command_output("script -qefc \"" + command + options + " '" + output + "'\" /dev/null");
+}
+
+TEST(CaptureProgress, ShowsFramesSpeedAndTimeLeftOnATerminal) {
+    ScratchDir dir;
+    const std::string shown = shown_on_a_terminal("--seconds 1 --fps 30", dir / "p.mkv");
     EXPECT_NE(shown.find("\rcapture: frame 30 of 30, "), std::string::npos) << shown;
     EXPECT_NE(shown.find("x real time, 0:00 left"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("before the start"), std::string::npos) << shown;
+    EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
+}
+
+TEST(CaptureProgress, ShowsTheFramesBeforeTheStartOnALineOfTheirOwn) {
+    ScratchDir dir;
+    const std::string shown =
+        shown_on_a_terminal("--start 2 --seconds 0.5 --fps 30", dir / "p.mkv");
+    const std::size_t lead_in = shown.find("\rcapture: before the start, frame 60 of 60, ");
+    const std::size_t capture = shown.find("\rcapture: frame 15 of 15, ");
+    ASSERT_NE(lead_in, std::string::npos) << shown;
+    ASSERT_NE(capture, std::string::npos) << shown;
+    // The lead-in's last count ends its line before the frames that are written begin.
+    const std::size_t end_of_lead_in = shown.find('\n', lead_in);
+    EXPECT_LT(end_of_lead_in, shown.find("\rcapture: frame "));
+    EXPECT_LT(shown.find("x real time, 0:00 left", lead_in), end_of_lead_in) << shown;
     EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
 }
 }  // namespace

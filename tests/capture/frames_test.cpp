@@ -3,6 +3,9 @@
 // of one span against each other.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "capture/frame_clock.h"
@@ -33,6 +36,11 @@ std::vector<Frame> live_frames(const std::vector<int>& wanted,
         }
     }
     return frames;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Pixels of the live frame (bottom row first) that differ from the decoded one (top first).
@@ -75,6 +83,38 @@ TEST(CaptureFrames, EqualTheLiveDrawingPathPixelForPixel) {
                                         captured[3].begin() + 720 * 3072));
 }
 
+// Peak signal to noise of the decoded frame (top first) against the live one, in RGB.
+double psnr_db(const Frame& live, const std::vector<std::uint8_t>& decoded) {
+    double squares = 0.0;
+    for (int y = 0; y < live.height; ++y)
+        for (int x = 0; x < live.width; ++x) {
+            const Rgb a = live.at(x, y);
+            const std::uint8_t* b = &decoded[(static_cast<std::size_t>(y) * live.width + x) * 3];
+            const int d[3] = {a.r - b[0], a.g - b[1], a.b - b[2]};
+            for (int c : d) squares += c * c;
+        }
+    const double mean = squares / (3.0 * live.width * live.height);
+    return 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
+TEST(CaptureFrames, InTheMp4AreTheLiveFramesWithOnlyTheCodecsLoss) {
+    ScratchDir dir;
+    const CaptureEnd end = run_capture(capture_call({"--seconds", "3.9", dir / "show.mp4"}));
+    ASSERT_EQ(end.status, 0) << end.err;
+    const std::vector<int> wanted = {curtain_frame, scene_frame, scene_frame + 1};
+    const auto decoded = decoded_frames(dir / "show.mp4", wanted);
+    ASSERT_EQ(decoded.size(), wanted.size());
+    const std::vector<Frame> live = live_frames(wanted);
+    // Measured 35 dB on the curtain's gradients and 38 on the main scene. Chroma planes
+    // swapped give 18 to 20, the range mislabelled as full 25 to 27; a picture this close
+    // to lossless would mean x264 was not asked to compress at all.
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const double db = psnr_db(live[i], decoded[i]);
+        EXPECT_GT(db, 33.0) << "frame " << wanted[i];
+        EXPECT_LT(db, 45.0) << "frame " << wanted[i];
+    }
+}
+
 TEST(CaptureFrames, FromALaterStartAreThoseOfTheWholeRun) {
     ScratchDir dir;
     // 3.5 s is frame 210: the frames before it are drawn, not written.
@@ -112,6 +152,10 @@ TEST(CaptureFrames, TwoCapturesOfOneSpanAreIdentical) {
     }
     const std::string a = frame_hashes(dir / "a.mkv");
     EXPECT_EQ(a, frame_hashes(dir / "b.mkv"));
+    // The containers too, byte for byte: nothing random, no date.
+    const std::string a_bytes = file_bytes(dir / "a.mkv");
+    EXPECT_GT(a_bytes.size(), 10000u);
+    EXPECT_TRUE(a_bytes == file_bytes(dir / "b.mkv")) << "the two files differ";
     // 60 frames and the music's packets, the frames not all alike.
     std::set<std::string> video_hashes;
     std::istringstream lines(a);

@@ -11,14 +11,15 @@
 #include "base/demo_state.h"
 
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,
-                                                      const std::vector<int>& frames) {
+                                                      const std::vector<int>& frames, int width,
+                                                      int height) {
     std::ostringstream command;
     command << "ffmpeg -v error -i '" << file << "' -map 0:v -vf 'select=";
     for (std::size_t i = 0; i < frames.size(); ++i)
         command << (i ? "+" : "") << "eq(n\\," << frames[i] << ")";
     command << "' -vsync passthrough -f rawvideo -pix_fmt rgb24 -";
     const std::string raw = command_output(command.str());
-    const std::size_t size = static_cast<std::size_t>(design_width) * design_height * 3;
+    const std::size_t size = static_cast<std::size_t>(width) * height * 3;
     std::vector<std::vector<std::uint8_t>> out;
     if (raw.size() != size * frames.size()) return out;
     for (std::size_t i = 0; i < frames.size(); ++i)

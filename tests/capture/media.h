@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/demo_state.h"
 #include "command.h"
 
-// Frames as RGB bytes, top row first, design_width x design_height each, in the order given
-// (which must be increasing); empty when ffmpeg fails.
+// Frames as RGB bytes, top row first, width x height each (the design size unless given),
+// in the order given (which must be increasing); empty when ffmpeg fails.
 std::vector<std::vector<std::uint8_t>> decoded_frames(const std::string& file,
-                                                      const std::vector<int>& frames);
+                                                      const std::vector<int>& frames,
+                                                      int width = design_width,
+                                                      int height = design_height);
 // The first audio stream as float32 stereo frames, interleaved.
 std::vector<float> decoded_music(const std::string& file);
 // The show's module rendered here from stereo frame `first` on, `frames` of them, at the

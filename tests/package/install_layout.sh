@@ -20,6 +20,7 @@ expected=(
     share/icons/hicolor/64x64/apps/$package.png
     share/icons/hicolor/128x128/apps/$package.png
     share/icons/hicolor/256x256/apps/$package.png
+    "share/lintian/overrides/$package"
 )
 for program in "${programs[@]}"; do expected+=("bin/$program" "share/man/man1/$program.1.gz"); done
 diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -printf '%P\n' | sort) ||

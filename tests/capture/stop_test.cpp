@@ -1,0 +1,221 @@
+// A stop signal at each stage of a capture, start-up stuck or not: it ends with 128 + the
+// signal (an exit, not a death by the signal), one line, and nothing left of the output or
+// of the helper programs.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "capture_process.h"
+#include "command.h"
+#include "processes.h"
+#include "scratch_dir.h"
+
+namespace {
+enum Stage {
+    private_display_silent,  // a private X server that never says which display it is
+    display_silent,          // DISPLAY at a server that takes the connection and never answers
+    lead_in,                 // drawing the frames before --start
+    writing,                 // frames going to ffmpeg
+    finishing,               // all frames given, waiting for ffmpeg to end
+};
+
+struct StopCase {
+    Stage stage;
+    int signal;
+};
+
+std::string stage_name(Stage stage) {
+    switch (stage) {
+    case private_display_silent:
+        return "PrivateDisplaySilent";
+    case display_silent:
+        return "DisplaySilent";
+    case lead_in:
+        return "LeadIn";
+    case writing:
+        return "Writing";
+    case finishing:
+        return "Finishing";
+    }
+    return "";
+}
+
+std::string signal_name(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Polls `reached` every 20 ms for up to a minute.
+template <typename F>
+bool wait_until(F reached) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+        if (reached()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// An X server that listens on TCP (display 127.0.0.1:N), takes connections and never
+// answers them.
+struct SilentXServer {
+    int listener = -1;
+    int number = -1;
+    int connection = -1;
+    SilentXServer() {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int n = 100; n < 1000 && number < 0; ++n) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+            if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                number = n;
+        }
+        listen(listener, 4);
+    }
+    ~SilentXServer() {
+        if (connection >= 0) close(connection);
+        close(listener);
+    }
+    bool wait_for_client() {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 60000) != 1) return false;
+        connection = accept(listener, nullptr, nullptr);
+        return connection >= 0;
+    }
+};
+
+long main_thread_ticks(pid_t pid) {
+    for (const ShowThread& t : threads_of(pid))
+        if (t.tid == pid) return t.cpu_ticks;
+    return -1;
+}
+
+bool has_gl_threads(pid_t pid) {
+    for (const ShowThread& t : threads_of(pid))
+        if (t.name.rfind("llvmpipe-", 0) == 0) return true;
+    return false;
+}
+
+std::uintmax_t bytes_in(const ScratchDir& dir) {
+    std::uintmax_t bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        if (e.is_regular_file()) bytes += e.file_size();
+    return bytes;
+}
+
+class CaptureStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
+    const StopCase c = GetParam();
+    ScratchDir dir, tools;
+    const std::string output = dir / "show.mkv";
+    SilentXServer silent_x;
+    CaptureCall call;
+    switch (c.stage) {
+    case private_display_silent: {
+        std::ofstream(tools / "Xvfb") << "#!/bin/sh\nexec sleep 600\n";
+        std::filesystem::permissions(tools / "Xvfb", std::filesystem::perms::owner_all);
+        call = capture_call_without_display({"--seconds", "1", output});
+        call.env = {{"PATH", tools.path.string() + ":" + std::getenv("PATH")}};
+        break;
+    }
+    case display_silent:
+        ASSERT_GE(silent_x.number, 0);
+        call = capture_call({"--seconds", "1", output});
+        call.env = {{"DISPLAY", "127.0.0.1:" + std::to_string(silent_x.number)}};
+        break;
+    case lead_in:
+        // An hour in: minutes of frames drawn before the first one is written.
+        call = capture_call({"--start", "3600", "--seconds", "1", output});
+        break;
+    case writing:
+        call = capture_call({"--seconds", "60", output});
+        break;
+    case finishing: {
+        // An ffmpeg that has written the file and then never ends.
+        std::string ffmpeg = command_output("command -v ffmpeg");
+        while (!ffmpeg.empty() && ffmpeg.back() == '\n') ffmpeg.pop_back();
+        ASSERT_FALSE(ffmpeg.empty());
+        std::ofstream(tools / "ffmpeg")
+            << "#!/bin/sh\n'" << ffmpeg << "' \"$@\" || exit $?\nexec sleep 600\n";
+        std::filesystem::permissions(tools / "ffmpeg", std::filesystem::perms::owner_all);
+        call = capture_call({"--seconds", "0.2", output});
+        call.env = {{"PATH", tools.path.string() + ":" + std::getenv("PATH")}};
+        break;
+    }
+    }
+    RunningCapture run = start_capture(call);
+    bool reached = false;
+    switch (c.stage) {
+    case private_display_silent:
+        reached = wait_until([&] {
+            for (const ChildProcess& child : children_of(run.pid))
+                if (child.name == "sleep") return true;
+            return false;
+        });
+        break;
+    case display_silent:
+        reached = silent_x.wait_for_client();
+        break;
+    case lead_in: {
+        // The GL context's threads exist, and the main thread goes on working: drawing.
+        long ticks = -1;
+        reached = wait_until([&] {
+            if (ticks < 0 && has_gl_threads(run.pid)) ticks = main_thread_ticks(run.pid);
+            return ticks >= 0 && main_thread_ticks(run.pid) > ticks + 20;
+        });
+        EXPECT_EQ(bytes_in(dir), 0u);  // nothing written yet: still before the start
+        break;
+    }
+    case writing:
+        reached = wait_until([&] { return bytes_in(dir) > 100000; });
+        break;
+    case finishing:
+        reached = wait_until([&] {
+            for (const ChildProcess& child : children_of(run.pid))
+                if (child.name == "sleep") return true;
+            return false;
+        });
+        break;
+    }
+    const std::vector<ChildProcess> helpers = children_of(run.pid);
+    EXPECT_TRUE(reached) << "capture did not reach the stage";
+    EXPECT_FALSE(helpers.empty());
+    // Ctrl-C and a hang-up reach the terminal's whole job; kill(1) the process alone.
+    kill(c.signal == SIGTERM ? run.pid : -run.pid, c.signal);
+    // Far less than the private X server's 15 s start-up time-out, far more than a second.
+    const CaptureEnd end = wait_capture(&run, 12);
+    EXPECT_EQ(end.signal, 0) << "killed by the signal, not an exit";
+    EXPECT_EQ(end.status, 128 + c.signal);
+    EXPECT_EQ(end.err, "capture: interrupted by " + signal_name(c.signal) + "; " + output +
+                           " was not written\n");
+    EXPECT_EQ(dir.listing(), "");
+    for (const ChildProcess& helper : helpers)
+        EXPECT_FALSE(process_exists(helper.pid)) << helper.name << " is left running";
+}
+
+std::vector<StopCase> every_stage_and_signal() {
+    std::vector<StopCase> cases;
+    for (Stage stage : {private_display_silent, display_silent, lead_in, writing, finishing})
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({stage, signal});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CaptureStop, testing::ValuesIn(every_stage_and_signal()),
+                         [](const auto& info) {
+                             return stage_name(info.param.stage) +
+                                    signal_name(info.param.signal).substr(3);
+                         });
+}  // namespace

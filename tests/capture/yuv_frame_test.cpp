@@ -1,0 +1,118 @@
+// The .mp4's picture conversion against BT.709's formulas worked out in floating point: the
+// read-back's BGRA rows (bottom first) into 4:2:0 limited-range Y'CbCr, top row first, each
+// chroma sample the mean of its column pair filtered down the rows with capture's eight
+// taps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "capture/yuv_frame.h"
+
+namespace {
+struct Picture {
+    int width, height;
+    std::vector<unsigned char> bgra;  // bottom row first, as glReadPixels gives it
+    const unsigned char* at(int x, int top_row) const {
+        return &bgra[(static_cast<std::size_t>(height - 1 - top_row) * width + x) * 4];
+    }
+};
+
+Picture random_picture(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    Picture p{width, height,
+              std::vector<unsigned char>(static_cast<std::size_t>(width) * height * 4)};
+    for (unsigned char& v : p.bgra) v = static_cast<unsigned char>(random() & 0xff);
+    return p;
+}
+
+std::vector<unsigned char> converted(const Picture& p) {
+    std::vector<unsigned char> yuv(yuv420_frame_bytes(p.width, p.height));
+    bgra_to_yuv420(p.bgra.data(), p.width, p.height, yuv.data());
+    return yuv;
+}
+
+// The formulas: Kr 0.2126, Kb 0.0722, 219 and 224 levels from 16 and 128.
+double luma(const unsigned char* p) {
+    return 16.0 + 219.0 / 255.0 * (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0]);
+}
+double blue_difference(double r, double g, double b) {
+    return 128.0 + 224.0 / 255.0 * (-0.2126 * r - 0.7152 * g + 0.9278 * b) / 1.8556;
+}
+double red_difference(double r, double g, double b) {
+    return 128.0 + 224.0 / 255.0 * (0.7874 * r - 0.7152 * g - 0.0722 * b) / 1.5748;
+}
+
+// The expected planes, unrounded: chroma of each column pair's mean, rows 2y - 3 to 2y + 4
+// weighted -4 -11 31 112 112 31 -11 -4 (in 256ths), the edge rows repeated.
+std::vector<double> expected(const Picture& p) {
+    const int w = p.width, h = p.height;
+    std::vector<double> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(luma(p.at(x, y)));
+    const double weights[8] = {-4, -11, 31, 112, 112, 31, -11, -4};
+    for (int plane = 0; plane < 2; ++plane)
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                double sum = 0.0;
+                for (int t = 0; t < 8; ++t) {
+                    const int row = std::clamp(2 * y - 3 + t, 0, h - 1);
+                    const unsigned char* a = p.at(2 * x, row);
+                    const unsigned char* b = p.at(2 * x + 1, row);
+                    const double r = (a[2] + b[2]) / 2.0, g = (a[1] + b[1]) / 2.0,
+                                 bl = (a[0] + b[0]) / 2.0;
+                    sum += weights[t] / 256.0 *
+                           (plane == 0 ? blue_difference(r, g, bl) : red_difference(r, g, bl));
+                }
+                out.push_back(std::clamp(sum, 0.0, 255.0));
+            }
+    return out;
+}
+
+TEST(YuvFrame, IsBt709LimitedRangeUprightWithTheRowFilteredChroma) {
+    // 1030 columns: the 16- and 8-wide steps and the columns left over after them.
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1030, 22}}) {
+        const Picture p = random_picture(width, height, 17);
+        const std::vector<unsigned char> yuv = converted(p);
+        const std::vector<double> want = expected(p);
+        ASSERT_EQ(yuv.size(), want.size());
+        ASSERT_EQ(yuv.size(), static_cast<std::size_t>(width) * height * 3 / 2);
+        double worst = 0.0;
+        std::size_t off_by_one = 0;
+        for (std::size_t i = 0; i < yuv.size(); ++i) {
+            const double error = std::fabs(yuv[i] - want[i]);
+            worst = std::max(worst, error);
+            off_by_one += error > 0.5;
+        }
+        // Rounded to the nearest level but for the last bits of the fixed-point weights.
+        EXPECT_LT(worst, 0.52) << width;
+        EXPECT_LT(off_by_one, yuv.size() / 500) << width;
+    }
+}
+
+TEST(YuvFrame, KeepsGreyNeutralAndBlackAndWhiteAtTheEndsOfTheRange) {
+    for (const auto& [level, y] : {std::pair{0, 16}, std::pair{255, 235}, std::pair{128, 126}}) {
+        Picture p{64, 8, std::vector<unsigned char>(64 * 8 * 4, static_cast<unsigned char>(level))};
+        const std::vector<unsigned char> yuv = converted(p);
+        EXPECT_EQ(std::count(yuv.begin(), yuv.begin() + 64 * 8, y), 64 * 8) << level;
+        EXPECT_EQ(std::count(yuv.begin() + 64 * 8, yuv.end(), 128), 64 * 8 / 2) << level;
+    }
+}
+
+TEST(YuvFrame, LeftOverColumnsComeOutAsTheSameColumnsWouldInTheMainSteps) {
+    // 18 columns, the last two a copy of the first two: 16 at once and then two one by one.
+    Picture p = random_picture(18, 10, 5);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 16; x < 18; ++x)
+            std::copy_n(p.at(x - 16, y), 4, const_cast<unsigned char*>(p.at(x, y)));
+    const std::vector<unsigned char> yuv = converted(p);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 16; x < 18; ++x) EXPECT_EQ(yuv[y * 18 + x], yuv[y * 18 + x - 16]);
+    for (std::size_t plane = 180; plane < yuv.size(); plane += 45)
+        for (std::size_t y = 0; y < 5; ++y)
+            EXPECT_EQ(yuv[plane + y * 9 + 8], yuv[plane + y * 9]) << plane << " " << y;
+}
+}  // namespace
