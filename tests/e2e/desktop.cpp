@@ -134,3 +134,20 @@ Screenshot take_screenshot(const Desktop& d, const std::string& window) {
             static_cast<std::streamsize>(shot.rgb.size()));
     return shot;
 }
+
+std::string rig_command(const Desktop& d, const std::string& command) {
+    std::string out = command_output(d.rig + " " + command + " " + d.dir + " 2>&1");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string screen_mode(const Desktop& d) { return rig_command(d, "screen-mode"); }
+
+bool wait_for_screen_mode(const Desktop& d, const std::string& mode, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (screen_mode(d) != mode) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}

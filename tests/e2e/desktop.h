@@ -60,6 +60,15 @@ std::string preload_environment(const std::string& library);
 // Everything the show wrote to its stdout and stderr so far.
 std::string printed_by(const ShowProcess& show);
 
+// A command of the rig script that started the desktop (e.g. session.sh COMMAND DIR), its
+// output with standard error and without the last newlines.
+std::string rig_command(const Desktop& desktop, const std::string& command);
+// The primary monitor's video mode on an Xorg screen ("1920x1080"), or "off".
+std::string screen_mode(const Desktop& desktop);
+// Polls until the screen is in `mode`; false if it is not within `seconds`.
+bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode,
+                          double seconds = kGiveUpAfter);
+
 // A shell command run against the desktop's display; its standard output.
 std::string run_on(const Desktop& desktop, const std::string& command);
 // The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.

@@ -29,29 +29,9 @@ constexpr Geometry kFullScreen{0, 0, 1024, 768};   // in the screen's own 1024 x
 const bool rig_programs_known =
     setenv("RIG_PROGRAMS", RIG_PROGRAMS, 1) == 0 && setenv("RIG_LAUNCHER", RIG_LAUNCHER, 1) == 0;
 
-std::string session(const Desktop& desktop, const std::string& command) {
-    std::string out =
-        command_output(std::string(RIG_SESSION) + " " + command + " " + desktop.dir + " 2>&1");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-// The monitor's video mode as xrandr reports it ("1920x1080"), or "off".
-std::string screen_mode(const Desktop& desktop) { return session(desktop, "screen-mode"); }
-
 // The mode the rig found the monitor in when it started the screen.
 std::string starting_mode(const Desktop& desktop) {
     return command_output("cat " + desktop.dir + "/screen-mode 2>/dev/null | tr -d '\\n'");
-}
-
-bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode,
-                          double seconds = kGiveUpAfter) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (screen_mode(desktop) != mode) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pause_for(0.05);
-    }
-    return true;
 }
 
 // ---- Full screen on a screen whose mode it changes ----
@@ -137,7 +117,7 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
     ASSERT_EQ(wait_for_geometry(desktop, run.window(), kCentred), kCentred);
     focus_window(desktop, run.window());
 
-    session(desktop, "unplug-monitor");
+    rig_command(desktop, "unplug-monitor");
     ASSERT_EQ(screen_mode(desktop), "off");
     // The show takes keys in the order they come: Escape is seen only after F11 has been
     // handled, whatever that did.
@@ -145,7 +125,7 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
     expect_closed_show_ends_with(run, 0, 2.0);
 
     // With the monitor back, a new show goes full screen on it as ever.
-    session(desktop, "plug-monitor");
+    rig_command(desktop, "plug-monitor");
     ASSERT_EQ(screen_mode(desktop), "1920x1080");
     run.launch();
     ASSERT_FALSE(run.window().empty());
@@ -186,7 +166,7 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     ShowRun run(GetParam().desktop_options, false);
     const Desktop& desktop = run.desktop();
     ASSERT_FALSE(desktop.pulse_server.empty());
-    if (GetParam().freeze) session(desktop, "freeze-sound");
+    if (GetParam().freeze) rig_command(desktop, "freeze-sound");
     run.launch(with_pulse_probe(desktop));
 
     const std::string window = find_show_window(desktop);

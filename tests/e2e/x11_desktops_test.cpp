@@ -25,29 +25,10 @@
 #include "window_state.h"
 
 namespace {
-std::string session(const Desktop& desktop, const std::string& command) {
-    std::string out =
-        command_output(std::string(RIG_SESSION) + " " + command + " " + desktop.dir + " 2>&1");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-// The primary monitor's video mode ("1920x1080"), or "off".
-std::string screen_mode(const Desktop& desktop) { return session(desktop, "screen-mode"); }
-
-bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode, double seconds = 10.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (screen_mode(desktop) != mode) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pause_for(0.05);
-    }
-    return true;
-}
-
 // Where the primary monitor lies on the desktop, as the rig lists the monitors ("DUMMY1
 // 1280x1024+1920+0 primary"); Xvfb's one monitor is marked nowhere and stands for it.
 Geometry primary_monitor(const Desktop& desktop) {
-    std::istringstream lines(session(desktop, "monitors"));
+    std::istringstream lines(rig_command(desktop, "monitors"));
     Geometry first{}, primary{};
     bool found = false;
     for (std::string line; std::getline(lines, line);) {
@@ -136,7 +117,7 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
     ShowRun run(c.options);
     const Desktop& desktop = run.desktop();
     ASSERT_FALSE(run.window().empty()) << "no window drawn on " << c.name;
-    const std::string layout = session(desktop, "monitors");
+    const std::string layout = rig_command(desktop, "monitors");
     const std::string own_mode = screen_mode(desktop);
     const Geometry primary = primary_monitor(desktop);
     ASSERT_GT(primary.width, 0) << layout;
@@ -165,7 +146,7 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
     focus_window(desktop, run.window());
     press_keys(desktop, "Escape");
     expect_closed_show_ends_with(run, 0, 5.0);
-    EXPECT_EQ(session(desktop, "monitors"), layout);
+    EXPECT_EQ(rig_command(desktop, "monitors"), layout);
 
     // Moved off the primary (onto the other monitor where there are two), full screen still
     // goes to the primary; closed through the window manager while full screen, the show
@@ -179,7 +160,7 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
     expect_full_screen_on_primary(desktop, run.window(), primary, c.switches_mode);
     EXPECT_EQ(run_on(desktop, "wmctrl -c \"Vantrel - Tollmere\" && echo asked"), "asked\n");
     expect_closed_show_ends_with(run, 0, 5.0);
-    EXPECT_EQ(session(desktop, "monitors"), layout);
+    EXPECT_EQ(rig_command(desktop, "monitors"), layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(
