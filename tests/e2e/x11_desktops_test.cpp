@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"mutter_Xorg", "--xorg --wm mutter", true},
         // Two monitors, the primary (1280 x 1024) right of the other (1920 x 1080). Not with
         // mutter: there, after the window was moved onto the other monitor, F11 put it full
-        // screen on that one in about half the runs (1920x1080 at 0,0), and why is not yet
+        // screen on that one in two runs of six here (1920x1080 at 0,0), and why is not yet
         // known, so the case would only be a coin toss.
         DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
         DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
