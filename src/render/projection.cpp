@@ -44,6 +44,15 @@ void set_viewport(int width, int height) {
     glViewport(area.x, area.y, area.width, area.height);
 }
 
+// The unit square moved to (x, y) and stretched to width x height under the current
+// projection, with the vertex array already set up.
+void fill_rectangle(float x, float y, float width, float height) {
+    glLoadIdentity();
+    glTranslatef(x, y, 0.0f);
+    glScalef(width, height, 0.0f);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, unit_quad_indices);
+}
+
 void remember_viewport(int width, int height) {
     demo_state.viewport_width = width;
     demo_state.viewport_height = height;
@@ -76,7 +85,7 @@ void clear_frame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const int fw = demo_state.framebuffer_width, fh = demo_state.framebuffer_height;
     const PictureArea area = picture_area(design_width, design_height);
-    if (area.x == 0 && area.y == 0 && (fw <= 0 || (area.width == fw && area.height == fh))) return;
+    if (fw <= 0 || (area.width == fw && area.height == fh)) return;
     // Black bars on the two sides the picture leaves, drawn in the framebuffer's own pixels,
     // y down as in the pixel projection, so that the unit square stays a front face. The
     // picture's projections then set its viewport, to which every triangle of the frame is
@@ -90,10 +99,8 @@ void clear_frame() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, unit_quad_vertices);
     const auto black = [](int x, int y, int width, int height) {
-        glLoadIdentity();
-        glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
-        glScalef(static_cast<float>(width), static_cast<float>(height), 0.0f);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, unit_quad_indices);
+        fill_rectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                       static_cast<float>(height));
     };
     const int right = area.x + area.width;
     const int top = fh - area.y - area.height, bottom = fh - area.y;
@@ -111,9 +118,6 @@ void draw_bar(int width, int height, float y) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, unit_quad_vertices);
     set_ortho_projection(demo_state.viewport_width, demo_state.viewport_height);
-    glLoadIdentity();
-    glTranslatef(0.0f, y, 0.0f);
-    glScalef(static_cast<float>(width), static_cast<float>(height), 0.0f);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, unit_quad_indices);
+    fill_rectangle(0.0f, y, static_cast<float>(width), static_cast<float>(height));
     glDisableClientState(GL_VERTEX_ARRAY);
 }
