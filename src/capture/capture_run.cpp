@@ -19,6 +19,7 @@
 #include "capture/frame_size.h"
 #include "capture/frame_writer.h"
 #include "capture/music_writer.h"
+#include "capture/poll_deadline.h"
 #include "capture/private_display.h"
 #include "capture/progress.h"
 
@@ -122,13 +123,7 @@ void* watch_stop_signals(void* /*unused*/) {
     // a wait. Whoever holds main_lock ends the capture.
     while (!ending) {
         pthread_kill(main_thread, wake_signal);
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 100'000'000;
-        if (until.tv_nsec >= 1'000'000'000) {
-            until.tv_nsec -= 1'000'000'000;
-            ++until.tv_sec;
-        }
+        const timespec until = a_tenth_of_a_second_from_now();
         if (pthread_mutex_timedlock(&main_lock, &until) == 0) end_interrupted();
     }
     return nullptr;

@@ -7,6 +7,7 @@
 #include "base/demo_state.h"
 #include "capture/encoder.h"
 #include "capture/frame_size.h"
+#include "capture/poll_deadline.h"
 #include "capture/yuv_frame.h"
 
 namespace {
@@ -60,13 +61,7 @@ int next_frame_slot(FrameWriter* writer, const volatile int* stop) {
     pthread_mutex_lock(&writer->lock);
     // A signal does not end a condition wait: look at the stop flag ten times a second.
     while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots) {
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 100'000'000;
-        if (until.tv_nsec >= 1'000'000'000) {
-            until.tv_nsec -= 1'000'000'000;
-            ++until.tv_sec;
-        }
+        const timespec until = a_tenth_of_a_second_from_now();
         pthread_cond_timedwait(&writer->changed, &writer->lock, &until);
     }
     const int slot = writer->failed || *stop ? -1 : static_cast<int>(writer->taken++ % frame_slots);
