@@ -13,9 +13,11 @@
 
 const char capture_usage[] =
     "usage: capture [--seconds N] [--fps F] [--start T] [--size WxH|720p|1080p|1440p|2160p]\n"
-    "               [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
+    "               [--jobs J] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
     "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
-    "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.";
+    "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.\n"
+    "A file is drawn in J spans at once (by default one for every two cores); the frames\n"
+    "are the same either way.";
 
 namespace {
 bool parse_number(const char* text, double* value) {
@@ -66,9 +68,43 @@ bool set_size(const char* value, CaptureOptions* options, std::string* error) {
     return true;
 }
 
+bool set_segment(const char* value, CaptureOptions* options, std::string* error) {
+    const std::string text = value;
+    const std::size_t colon = text.find(':');
+    const auto whole = [](const std::string& digits, long* n) {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *n = std::stol(digits);
+        return true;
+    };
+    long first = 0, frames = 0;
+    if (colon == std::string::npos || !whole(text.substr(0, colon), &first) ||
+        !whole(text.substr(colon + 1), &frames) || frames < 1) {
+        *error = "--segment needs FIRST:COUNT frames, not '" + text + "'";
+        return false;
+    }
+    options->segment = true;
+    options->segment_first = first;
+    options->segment_frames = frames;
+    return true;
+}
+
 bool set_option(const std::string& name, const char* value, CaptureOptions* options,
                 std::string* error) {
     if (name == "--size") return set_size(value, options, error);
+    if (name == "--segment") return set_segment(value, options, error);
+    if (name == "--jobs") {
+        const std::string text = value;
+        int jobs = 0;
+        if (!parse_whole(text, &jobs) || jobs < 1 || jobs > max_capture_jobs) {
+            *error = "--jobs must be a whole number from 1 to " +
+                     std::to_string(max_capture_jobs) + ", not '" + text + "'";
+            return false;
+        }
+        options->jobs = jobs;
+        return true;
+    }
     double x = 0.0;
     if (!parse_number(value, &x)) {
         *error = name + " needs a number, not '" + value + "'";
@@ -120,7 +156,8 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options
                 name = arg.substr(0, eq);
                 value = argv[i] + eq + 1;
             }
-            if (name != "--seconds" && name != "--fps" && name != "--start" && name != "--size") {
+            if (name != "--seconds" && name != "--fps" && name != "--start" && name != "--size" &&
+                name != "--jobs" && name != "--segment") {
                 *error = "unknown option " + name;
                 return parse_error;
             }
@@ -156,6 +193,10 @@ CaptureSpan capture_span(const CaptureOptions& options) {
     span.fps = options.fps;
     span.first_frame = std::lround(options.start * options.fps);
     span.frames = std::max(1L, std::lround(options.seconds * options.fps));
+    if (options.segment) {
+        span.first_frame = options.segment_first;
+        span.frames = options.segment_frames;
+    }
     // Frame i and sample i * rate / fps are the same moment of the show.
     span.first_sample = std::lround(static_cast<double>(span.first_frame) * music_rate / span.fps);
     span.samples = std::lround(static_cast<double>(span.frames) * music_rate / span.fps);

@@ -13,6 +13,14 @@ struct CaptureOptions {
     // The frames' size: the design area fitted into it, centred, black around it.
     int width = design_width;
     int height = design_height;
+    // Processes drawing spans of the capture at once; 0 leaves it to the machine's cores.
+    int jobs = 0;
+    // Set by capture for the processes it runs for its spans (capture/span_capture.h), as
+    // --segment FIRST:COUNT: those frames alone, into a segment to be joined, each drawn
+    // frame counted on descriptor 3.
+    bool segment = false;
+    long segment_first = 0;
+    long segment_frames = 0;
     std::string output;
 };
 
@@ -41,6 +49,9 @@ inline constexpr int min_capture_width = 320;
 inline constexpr int min_capture_height = 240;
 inline constexpr int max_capture_width = 7680;
 inline constexpr int max_capture_height = 4320;
+// More processes than this give no more speed than they cost in memory (each holds four
+// frames read back and an encoder of its own).
+inline constexpr int max_capture_jobs = 16;
 
 enum ParseResult { parse_ok, parse_error, parse_help };
 

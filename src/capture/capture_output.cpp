@@ -117,7 +117,27 @@ bool commit_output(CaptureOutput* out, std::string* error) {
     return true;
 }
 
+bool make_work_directory(CaptureOutput* out, std::string* error) {
+    const std::string directory = directory_of(out->path);
+    std::string pattern = directory + "/." + name_of(out->path) + ".spans-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+        *error = "cannot write in " + directory + ": " + std::strerror(errno);
+        return false;
+    }
+    out->work_path = name.data();
+    return true;
+}
+
+void remove_work_directory(CaptureOutput* out) {
+    if (out->work_path.empty()) return;
+    remove_tree(out->work_path);
+    out->work_path.clear();
+}
+
 void discard_output(CaptureOutput* out) {
+    remove_work_directory(out);
     if (out->temp_path.empty()) return;
     remove_tree(out->temp_path);
     out->temp_path.clear();

@@ -10,6 +10,7 @@ struct CaptureOutput {
     OutputKind kind;
     std::string path;       // OUTPUT as given, without a trailing slash
     std::string temp_path;  // beside it: a file, or a directory for frames and music
+    std::string work_path;  // beside it too, for a capture in spans: their segments and music
 };
 
 // Checks that OUTPUT can be made and makes its temporary; false with a message otherwise.
@@ -17,5 +18,10 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
                     std::string* error);
 // The temporary becomes OUTPUT (replacing a file, or an empty directory, of that name).
 bool commit_output(CaptureOutput* out, std::string* error);
-// Removes the temporary and what is in it; nothing is left of an unfinished capture.
+// Makes the directory for the parts of a capture in spans; false with a message otherwise.
+bool make_work_directory(CaptureOutput* out, std::string* error);
+// Removes it and what is in it, once the parts are joined. Safe to repeat.
+void remove_work_directory(CaptureOutput* out);
+// Removes the temporary, the work directory and what is in them; nothing is left of an
+// unfinished capture.
 void discard_output(CaptureOutput* out);

@@ -22,12 +22,14 @@
 #include "capture/poll_deadline.h"
 #include "capture/private_display.h"
 #include "capture/progress.h"
+#include "capture/span_capture.h"
 
 namespace {
 // The one mutable record of a capture, on the main thread; the music writer owns its part.
 // The stop thread writes stop_signal, and uses the rest only once it holds main_lock.
 struct CaptureRun {
     CaptureOutput output;
+    SpanRun spans;  // the processes drawing its spans, when it is drawn in spans
     Encoder encoder;
     FrameWriter frames;
     MusicWriter music;
@@ -81,6 +83,7 @@ std::string naming_output(std::string message) {
     end_progress(&run.lead_in);
     end_progress(&run.progress);
     if (!message.empty()) std::fprintf(stderr, "capture: %s\n", naming_output(message).c_str());
+    stop_span_workers(&run.spans);
     kill_encoder(&run.encoder);
     finish_frame_writer(&run.frames);
     cancel_music_writer(&run.music);
@@ -108,6 +111,16 @@ std::string naming_output(std::string message) {
     if (!finish_encoder(&run.encoder, &error, &interrupted) && interrupted) end_interrupted();
     if (error.empty()) error = "ffmpeg stopped reading before the capture was complete";
     end_with_encoder_error(error);
+}
+
+// Waits for ffmpeg to finish its file, through the wake signal's interruptions.
+void finish_encoder_or_end() {
+    std::string error;
+    bool interrupted = false;
+    while (!finish_encoder(&run.encoder, &error, &interrupted)) {
+        if (!interrupted) end_with_encoder_error(error);
+        if (stop_signal) end_interrupted();
+    }
 }
 
 void* watch_stop_signals(void* /*unused*/) {
@@ -166,6 +179,83 @@ void show_lead_in(long frame, const CaptureSpan& span) {
     end_progress(&run.lead_in);
     start_progress(&run.progress, span.frames, span.fps, "frame");
 }
+
+void start_music(OutputKind kind, const CaptureSpan& span, const std::string& target,
+                 EncoderJob job) {
+    std::string error;
+    if (!start_encoder(kind, span.fps, target, job, {}, &run.encoder, &error))
+        end_capture(1, error);
+    const int audio_fd = run.encoder.audio_fd;
+    run.encoder.audio_fd = -1;  // the music writer's from now on
+    if (!start_music_writer(&run.music, audio_fd, span.first_sample, span.samples, &error))
+        end_capture(1, error);
+}
+
+void finish_music() {
+    if (!finish_music_writer(&run.music))
+        end_capture(1, std::string("ffmpeg did not take the whole music: ") +
+                           std::strerror(run.music.write_error));
+}
+
+// The capture drawn in spans by processes of its own (capture/span_capture.h), joined into
+// the temporary; false, with nothing started, when this program cannot be run again here.
+bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const CaptureSpan& span,
+                      int jobs) {
+    std::string error;
+    if (!make_work_directory(&run.output, &error)) end_capture(1, error);
+    const std::string& directory = run.output.work_path;
+    bool cannot_exec = false;
+    if (!start_span_workers(&run.spans, options, kind, plan_spans(span, jobs), directory,
+                            &cannot_exec, &error)) {
+        if (!cannot_exec) end_capture(1, error);
+        remove_work_directory(&run.output);
+        return false;
+    }
+    const JoinInputs parts = {directory + "/spans.txt",
+                              directory + (kind == output_mp4 ? "/music.m4a" : "/music.mka")};
+    start_music(kind, span, parts.music, encode_music);
+
+    start_progress(&run.lead_in, span.first_frame, span.fps, "before the start, frame");
+    start_progress(&run.progress, span.frames, span.fps, "frame");
+    bool past_start = span.first_frame == 0;
+    for (SpanProgress now = spans_running; now != spans_done;) {
+        if (stop_signal) end_interrupted();
+        now = follow_span_workers(&run.spans, run.output.path, &error);
+        if (stop_signal) end_interrupted();
+        if (now == span_failed) end_capture(1, error);
+        if (!past_start) {
+            show_progress(&run.lead_in, std::min(spans_lead_in_drawn(run.spans), span.first_frame));
+            past_start = spans_lead_in_drawn(run.spans) >= span.first_frame;
+            if (past_start) {
+                end_progress(&run.lead_in);
+                start_progress(&run.progress, span.frames, span.fps, "frame");
+            }
+        }
+        if (past_start) show_progress(&run.progress, spans_kept_drawn(run.spans));
+    }
+    end_progress(&run.lead_in);
+    end_progress(&run.progress);
+    finish_music();
+    finish_encoder_or_end();
+
+    if (!write_span_list(run.spans, span.fps, parts.span_list, &error)) end_capture(1, error);
+    close(run.encoder.log_fd);
+    run.encoder.log_fd = -1;
+    if (!start_encoder(kind, span.fps, run.output.temp_path, join_spans, parts, &run.encoder,
+                       &error))
+        end_capture(1, error);
+    finish_encoder_or_end();
+    remove_work_directory(&run.output);
+    return true;
+}
+
+[[noreturn]] void commit_and_exit() {
+    std::string error;
+    if (stop_signal) end_interrupted();
+    if (!commit_output(&run.output, &error)) end_capture(1, error);
+    stop_private_display();
+    _exit(0);
+}
 }  // namespace
 
 void run_capture(int argc, char** argv) {
@@ -198,11 +288,18 @@ void run_capture(int argc, char** argv) {
         end_capture(1, error);
     }
     if (stop_signal) end_interrupted();
-    if (!start_encoder(run.output, span.fps, &run.encoder, &error)) end_capture(1, error);
-    const int audio_fd = run.encoder.audio_fd;
-    run.encoder.audio_fd = -1;  // the music writer's from now on
-    if (!start_music_writer(&run.music, audio_fd, span.first_sample, span.samples, &error))
-        end_capture(1, error);
+    const int jobs = options.segment ? 1
+                     : options.jobs  ? options.jobs
+                                     : automatic_jobs(span, kind, usable_cores());
+    if (jobs > 1 && kind != output_directory && capture_in_spans(options, kind, span, jobs))
+        commit_and_exit();
+    if (options.segment) {
+        if (!start_encoder(kind, span.fps, run.output.temp_path, encode_frames, {}, &run.encoder,
+                           &error))
+            end_capture(1, error);
+    } else {
+        start_music(kind, span, run.output.temp_path, encode_frames_and_music);
+    }
     if (!start_frame_writer(&run.frames, &run.encoder, kind == output_mp4))
         end_capture(1, "cannot start the frame writer");
     // A display that accepts the connection and never answers holds glfwInit for ever.
@@ -224,12 +321,14 @@ void run_capture(int argc, char** argv) {
         if (!pixels) end_capture(1, "a frame could not be read back");
         queue_frame(&run.frames, pixels);
         show_progress(&run.progress, run.frames.filled);
+        if (options.segment) report_span_progress(span.first_frame, run.frames.filled);
     };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
         draw_capture_frame(frame, span.fps, frame >= span.first_frame);
         if (frame < span.first_frame) {
             show_lead_in(frame, span);
+            if (options.segment) report_span_progress(frame + 1, 0);
             continue;
         }
         const int slot = next_frame_slot(&run.frames, &stop_signal);
@@ -245,17 +344,7 @@ void run_capture(int argc, char** argv) {
         end_with_encoder_failure();
     }
     end_progress(&run.progress);
-
-    bool interrupted = false;
-    while (!finish_encoder(&run.encoder, &error, &interrupted)) {
-        if (!interrupted) end_with_encoder_error(error);
-        if (stop_signal) end_interrupted();
-    }
-    if (!finish_music_writer(&run.music))
-        end_capture(1, std::string("ffmpeg did not take the whole music: ") +
-                           std::strerror(run.music.write_error));
-    if (stop_signal) end_interrupted();
-    if (!commit_output(&run.output, &error)) end_capture(1, error);
-    stop_private_display();
-    _exit(0);
+    finish_encoder_or_end();
+    if (!options.segment) finish_music();
+    commit_and_exit();
 }

@@ -26,54 +26,77 @@ void append(std::vector<std::string>* to, std::initializer_list<const char*> arg
 }
 }  // namespace
 
-std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target) {
+std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target,
+                                           EncoderJob job, const JoinInputs& inputs) {
     const std::string size =
         std::to_string(frame_size.width) + "x" + std::to_string(frame_size.height);
     const std::string rate = std::to_string(fps);
     const std::string music = std::to_string(music_rate);
+    const bool frames = job == encode_frames_and_music || job == encode_frames;
+    const bool sound = job == encode_frames_and_music || job == encode_music;
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    // Two inputs on pipes: ffmpeg reads each on a thread of its own, queues sized so that
+    // Inputs on pipes: ffmpeg reads each on a thread of its own, queues sized so that
     // neither waits for the other. The frames come as the read-back gives them (BGRA, the
     // window's own layout, which glReadPixels copies without converting), or for an .mp4
     // already in the picture the stream carries (capture/yuv_frame.h).
-    append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt",
-                kind == output_mp4 ? "yuv420p" : "bgr0"});
-    a.insert(a.end(), {"-video_size", size, "-framerate", rate, "-i", "pipe:0"});
-    append(&a, {"-thread_queue_size", "1024", "-f", "f32le", "-ac", "2"});
-    a.insert(a.end(), {"-ar", music, "-i", "pipe:3"});
+    if (frames) {
+        append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt",
+                    kind == output_mp4 ? "yuv420p" : "bgr0"});
+        a.insert(a.end(), {"-video_size", size, "-framerate", rate, "-i", "pipe:0"});
+    }
+    if (sound) {
+        append(&a, {"-thread_queue_size", "1024", "-f", "f32le", "-ac", "2"});
+        a.insert(a.end(), {"-ar", music, "-i", "pipe:3"});
+    }
+    if (job == join_spans) {
+        // The list gives each segment's duration, so that each next one starts exactly
+        // where the last ended (by itself, ffmpeg counts the B-frames' delay in too).
+        append(&a, {"-f", "concat", "-safe", "0"});
+        a.insert(a.end(), {"-i", inputs.span_list, "-i", inputs.music});
+    }
+    const bool both = job == encode_frames_and_music || job == join_spans;
+    // No random segment and track IDs, no date, no version strings: the same frames and
+    // music give the same file, byte for byte.
+    const std::initializer_list<const char*> same_bytes = {
+        "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact"};
+    if (kind != output_directory && both) append(&a, {"-map", "0:v", "-map", "1:a"});
     if (kind == output_mp4) {
-        // BT.709 in limited range, and said so in the stream, which is what browsers and
-        // players assume of HD video. The show's flat colours and still background need few
-        // of x264's searches: its fastest preset, with the arithmetic coder, the lookahead's
-        // macroblock tree (the still background costs next to nothing), a light deblock
-        // (the glyphs' edges), 8x8 transforms (High profile) and three B-frames, at CRF 17
-        // comes closer to the lossless frames than the medium preset at CRF 18, for a
-        // quarter of its work and a file 1.4 times as large (bench/capture_quality.sh).
-        // clang-format off
-        append(&a, {"-map", "0:v", "-map", "1:a",
-                    "-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-x264-params",
-                    "cabac=1:mbtree=1:rc-lookahead=10:deblock=1,1:8x8dct=1:bframes=3:b-adapt=0",
-                    "-pix_fmt", "yuv420p",
-                    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                    "-color_range", "tv",
-                    "-c:a", "aac", "-b:a", "192k",
-                    "-movflags", "+faststart", "-f", "mp4"});
-        // clang-format on
+        if (frames) {
+            // BT.709 in limited range, and said so in the stream, which is what browsers and
+            // players assume of HD video. The show's flat colours and still background need
+            // few of x264's searches: its fastest preset, with the arithmetic coder, the
+            // lookahead's macroblock tree (the still background costs next to nothing), a
+            // light deblock (the glyphs' edges), 8x8 transforms (High profile) and three
+            // B-frames, at CRF 17 comes closer to the lossless frames than the medium preset
+            // at CRF 18, for a quarter of its work and a file 1.4 times as large
+            // (bench/capture_quality.sh).
+            // clang-format off
+            append(&a, {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-x264-params",
+                        "cabac=1:mbtree=1:rc-lookahead=10:deblock=1,1:8x8dct=1:bframes=3:b-adapt=0",
+                        "-pix_fmt", "yuv420p"});
+            // clang-format on
+        }
+        if (job == join_spans) append(&a, {"-c", "copy"});
+        if (frames || job == join_spans)
+            append(&a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                        "bt709", "-color_range", "tv"});
+        if (sound) append(&a, {"-c:a", "aac", "-b:a", "192k"});
+        if (job == encode_frames) append(&a, same_bytes);
+        if (both) append(&a, {"-movflags", "+faststart"});
+        append(&a, {"-f", job == encode_frames ? "nut" : "mp4"});
         a.push_back(target);
     } else if (kind == output_mkv) {
+        if (frames)
+            append(&a, {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1"});
         // FLAC at 24 bits holds the music exactly: every sample is a multiple of 1/16384
         // (libxmp's 16 bits times the gain) and below full scale.
-        // clang-format off
-        append(&a, {"-map", "0:v", "-map", "1:a",
-                    "-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1",
-                    "-c:a", "flac", "-sample_fmt", "s32",
-                    // No random segment and track IDs, no date, no version strings: the same
-                    // frames and music give the same file, byte for byte.
-                    "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
-                    "-f", "matroska"});
-        // clang-format on
+        if (sound) append(&a, {"-c:a", "flac", "-sample_fmt", "s32"});
+        if (job == join_spans) append(&a, {"-c", "copy"});
+        append(&a, same_bytes);
+        append(&a, {"-f", job == encode_frames ? "nut" : "matroska"});
         a.push_back(target);
     } else {
+        // Frames into a directory are drawn in one process (capture/span_capture.h).
         append(&a, {"-map", "0:v", "-c:v", "png", "-pix_fmt", "rgb24", "-f", "image2",
                     "-start_number", "0"});
         a.push_back(target + "/%06d.png");
@@ -83,20 +106,27 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
     return a;
 }
 
-bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error) {
-    int video[2], audio[2];
-    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
+bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJob job,
+                   const JoinInputs& inputs, Encoder* encoder, std::string* error) {
+    const bool frames = job == encode_frames_and_music || job == encode_frames;
+    const bool sound = job == encode_frames_and_music || job == encode_music;
+    int video[2] = {-1, -1}, audio[2] = {-1, -1};
+    if ((frames && pipe2(video, O_CLOEXEC) != 0) || (sound && pipe2(audio, O_CLOEXEC) != 0)) {
         *error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
+        for (int fd : {video[0], video[1]})
+            if (fd >= 0) close(fd);
         return false;
     }
-    fcntl(video[1], F_SETPIPE_SZ, pipe_bytes);
+    if (frames) fcntl(video[1], F_SETPIPE_SZ, pipe_bytes);
     encoder->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
-    std::vector<ChildFd> fds = {{video[0], 0}, {audio[0], 3}};
+    std::vector<ChildFd> fds;
+    if (frames) fds.push_back({video[0], 0});
+    if (sound) fds.push_back({audio[0], 3});
     if (encoder->log_fd >= 0) fds.push_back({encoder->log_fd, 2});
-    encoder->pid = start_child(encoder_arguments(out.kind, fps, out.temp_path), fds);
+    encoder->pid = start_child(encoder_arguments(kind, fps, target, job, inputs), fds);
     const int start_error = errno;
-    close(video[0]);
-    close(audio[0]);
+    for (int fd : {video[0], audio[0]})
+        if (fd >= 0) close(fd);
     encoder->video_fd = video[1];
     encoder->audio_fd = audio[1];
     if (encoder->pid < 0) {

@@ -2,6 +2,10 @@
 // The encoder: Debian's ffmpeg program, fed the frames (raw BGRA, or for an .mp4 raw
 // 4:2:0 Y'CbCr; top row first) on its standard input and the music (raw float32 stereo at the
 // music's rate) on descriptor 3.
+//
+// A capture in one process has one ffmpeg make the whole file. A capture drawn in spans
+// (capture/span_capture.h) has one encode each span's frames, one the music, and a last one
+// join those into the file without encoding anything again.
 
 #include <sys/types.h>
 
@@ -18,9 +22,28 @@ struct Encoder {
     int log_fd = -1;    // ffmpeg's standard error, kept in memory for the message of a failure
 };
 
-// ffmpeg's command line for the output kind, writing to `target`.
-std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target);
-bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error);
+enum EncoderJob {
+    encode_frames_and_music,
+    encode_frames,  // into a span's segment: NUT, whose 1/fps time base joins exactly
+    encode_music,   // into the music's own file, encoded as the whole file would have it
+    join_spans,     // `inputs` names the segments' list and the music's file; copies both
+};
+
+struct JoinInputs {
+    std::string span_list;  // ffmpeg's concat list, with each segment's exact duration
+    std::string music;
+};
+
+// ffmpeg's command line for the output kind and job, writing to `target`.
+std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target,
+                                           EncoderJob job = encode_frames_and_music,
+                                           const JoinInputs& inputs = {});
+// The pipes it has are those its job reads: frames for the frames, music for the music.
+bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJob job,
+                   const JoinInputs& inputs, Encoder* encoder, std::string* error);
+inline bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error) {
+    return start_encoder(out.kind, fps, out.temp_path, encode_frames_and_music, {}, encoder, error);
+}
 // Writes `rows` rows of `row_bytes` each, the first at `first` and each next `step` bytes
 // on (negative for glReadPixels' bottom-up rows, so that none is copied to turn the
 // picture upright); false with errno when the pipe is broken, or when a signal interrupted

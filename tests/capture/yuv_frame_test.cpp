@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "capture/yuv_frame.h"
@@ -102,17 +103,42 @@ TEST(YuvFrame, KeepsGreyNeutralAndBlackAndWhiteAtTheEndsOfTheRange) {
     }
 }
 
-TEST(YuvFrame, LeftOverColumnsComeOutAsTheSameColumnsWouldInTheMainSteps) {
-    // 18 columns, the last two a copy of the first two: 16 at once and then two one by one.
-    Picture p = random_picture(18, 10, 5);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 16; x < 18; ++x)
-            std::copy_n(p.at(x - 16, y), 4, const_cast<unsigned char*>(p.at(x, y)));
+// Each row is done 32 columns at a time (where there is AVX2), then 16, then one by one.
+// A picture whose last columns repeat its first ones shows the steps agree: the repeated
+// columns are done by a narrower step than the ones they copy.
+struct ColumnSteps {
+    int width;
+    const char* steps;
+};
+
+void PrintTo(const ColumnSteps& c, std::ostream* os) { *os << c.steps; }
+
+class YuvFrameColumns : public testing::TestWithParam<ColumnSteps> {};
+
+TEST_P(YuvFrameColumns, ComeOutTheSameFromEveryStep) {
+    const int width = GetParam().width, copied = width >= 48 ? 16 : 2, height = 10;
+    Picture p = random_picture(width, height, 5);
+    const int from = width - copied;
+    for (int y = 0; y < height; ++y)
+        for (int x = from; x < width; ++x)
+            std::copy_n(p.at(x - from, y), 4, const_cast<unsigned char*>(p.at(x, y)));
     const std::vector<unsigned char> yuv = converted(p);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 16; x < 18; ++x) EXPECT_EQ(yuv[y * 18 + x], yuv[y * 18 + x - 16]);
-    for (std::size_t plane = 180; plane < yuv.size(); plane += 45)
-        for (std::size_t y = 0; y < 5; ++y)
-            EXPECT_EQ(yuv[plane + y * 9 + 8], yuv[plane + y * 9]) << plane << " " << y;
+    for (int y = 0; y < height; ++y)
+        for (int x = from; x < width; ++x)
+            EXPECT_EQ(yuv[y * width + x], yuv[y * width + x - from]) << y << " " << x;
+    const int half = width / 2;
+    const std::size_t planes = static_cast<std::size_t>(width) * height;
+    for (std::size_t plane = planes; plane < yuv.size(); plane += half * height / 2)
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = from / 2; x < half; ++x)
+                EXPECT_EQ(yuv[plane + y * half + x], yuv[plane + y * half + x - from / 2])
+                    << plane << " " << y << " " << x;
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, YuvFrameColumns,
+                         testing::Values(ColumnSteps{18, "16_then_2"},
+                                         ColumnSteps{34, "32_then_2"},
+                                         ColumnSteps{48, "32_then_16"},
+                                         ColumnSteps{80, "64_then_16"}),
+                         [](const auto& info) { return std::string(info.param.steps); });
 }  // namespace

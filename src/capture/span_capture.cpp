@@ -1,0 +1,267 @@
+#include "capture/span_capture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "capture/child_process.h"
+#include "capture/encoder.h"
+#include "capture/frame_size.h"
+
+namespace {
+// A frame before a span, drawn into a single pixel, costs about a tenth of a frame drawn,
+// read back and encoded (0.28 ms against 2.9 ms on 15 cores, `capture --start 50`).
+constexpr double lead_in_cost = 0.1;
+// Spans the machine's cores are given unasked: past eight the joined capture is no faster
+// (the rasterisers and encoders of eight already fill 15 cores), only larger in memory.
+constexpr int automatic_max_jobs = 8;
+// Shorter spans than four seconds of the show gain less than starting a process costs.
+constexpr int automatic_min_span_seconds = 4;
+// The descriptor a span's process reports on.
+constexpr int report_descriptor = 3;
+
+std::string program_path() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    path[n] = '\0';
+    return path;
+}
+
+std::string last_line_of(int fd) {
+    if (fd < 0) return {};
+    char buffer[4096];
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof buffer - 1));
+    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, from);
+    if (n <= 0) return {};
+    std::string text(buffer, static_cast<std::size_t>(n));
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t line = text.rfind('\n');
+    return line == std::string::npos ? text : text.substr(line + 1);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at; !from.empty() && (at = text.find(from)) != std::string::npos;)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// What a span's process said before it failed, as the user's capture would have said it.
+std::string failure_of(const SpanWorker& w, int status, const std::string& output) {
+    const std::string frames =
+        "frames " + std::to_string(w.range.first) + " to " +
+        std::to_string(w.range.first + w.range.count - 1);
+    if (WIFSIGNALED(status))
+        return "the process drawing " + frames + " was ended by signal " +
+               std::to_string(WTERMSIG(status));
+    std::string said = last_line_of(w.log_fd);
+    const std::string prefix = "capture: ";
+    if (said.rfind(prefix, 0) == 0) said.erase(0, prefix.size());
+    if (said.empty())
+        return "the process drawing " + frames + " failed with status " +
+               std::to_string(WEXITSTATUS(status));
+    return replaced(said, w.segment, output);
+}
+
+void close_fd(int* fd) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+}
+
+void read_reports(SpanWorker* w) {
+    SpanReport reports[64];
+    for (;;) {
+        const ssize_t n = read(w->report_fd, reports, sizeof reports);
+        if (n > 0) {
+            // Each report is written whole (far below PIPE_BUF), so reads end on one.
+            w->report = reports[static_cast<std::size_t>(n) / sizeof(SpanReport) - 1];
+            continue;
+        }
+        if (n == 0) close_fd(&w->report_fd);  // it has ended, or is ending
+        return;
+    }
+}
+}  // namespace
+
+int usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+int automatic_jobs(const CaptureSpan& span, OutputKind kind, int cores) {
+    if (kind == output_directory) return 1;
+    const long by_length = span.frames / (static_cast<long>(automatic_min_span_seconds) * span.fps);
+    const long jobs = std::min<long>({cores / 2, by_length, automatic_max_jobs});
+    return static_cast<int>(std::max(1L, jobs));
+}
+
+std::vector<FrameRange> plan_spans(const CaptureSpan& span, int jobs) {
+    const long n = std::clamp<long>(jobs, 1, span.frames);
+    // Span i starts s_i frames in and costs lead_in_cost * s_i + its length L_i; all cost
+    // the same c when L_i = c - lead_in_cost * s_i, so s_{i+1} = (1 - r) s_i + c and the
+    // last ends at c (1 - (1 - r)^n) / r, which is all the frames.
+    const double r = lead_in_cost;
+    const double c = static_cast<double>(span.frames) * r / (1.0 - std::pow(1.0 - r, n));
+    std::vector<FrameRange> ranges;
+    long start = 0;
+    for (long i = 0; i < n; ++i) {
+        const long left_after = n - 1 - i;  // spans still to come, a frame at least each
+        long length = std::lround(c - r * static_cast<double>(start));
+        length = std::clamp(length, 1L, span.frames - start - left_after);
+        if (i == n - 1) length = span.frames - start;
+        ranges.push_back({span.first_frame + start, length});
+        start += length;
+    }
+    return ranges;
+}
+
+bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind kind,
+                        const std::vector<FrameRange>& ranges, const std::string& directory,
+                        bool* cannot_exec, std::string* error) {
+    *cannot_exec = false;
+    const std::string program = program_path();
+    const std::string size =
+        std::to_string(frame_size.width) + "x" + std::to_string(frame_size.height);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        SpanWorker w;
+        w.range = ranges[i];
+        char name[32];
+        // Named for the kind of capture it is a part of, which tells its process the codec;
+        // the segment itself is NUT (capture/encoder.h).
+        std::snprintf(name, sizeof name, "/span-%03zu%s", i, kind == output_mp4 ? ".mp4" : ".mkv");
+        w.segment = directory + name;
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0) {
+            *error = std::string("cannot make a pipe for a span: ") + std::strerror(errno);
+            return false;
+        }
+        // Its reports are counts: it never waits for this process to read them.
+        fcntl(report[1], F_SETFL, O_NONBLOCK);
+        fcntl(report[0], F_SETFL, O_NONBLOCK);
+        w.log_fd = memfd_create("span-log", MFD_CLOEXEC);
+        std::vector<ChildFd> fds = {{report[1], report_descriptor}};
+        if (w.log_fd >= 0) fds.push_back({w.log_fd, 2});
+        const std::vector<std::string> argv = {
+            program,        "--segment", std::to_string(w.range.first) + ":" + std::to_string(w.range.count),
+            "--fps",        std::to_string(options.fps),
+            "--size",       size,
+            "--",           w.segment};
+        w.pid = start_child(argv, fds);
+        const int start_error = errno;
+        close(report[1]);
+        w.report_fd = report[0];
+        if (w.pid < 0) {
+            close_fd(&w.report_fd);
+            close_fd(&w.log_fd);
+            if (i == 0 && (start_error == ENOEXEC || start_error == ENOENT || start_error == EACCES)) {
+                *cannot_exec = true;
+                return false;
+            }
+            *error = "cannot start a process for frames " + std::to_string(w.range.first) +
+                     " on: " + std::strerror(start_error);
+            return false;
+        }
+        run->workers.push_back(w);
+    }
+    return true;
+}
+
+SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::string* error) {
+    std::vector<pollfd> waiting;
+    std::vector<SpanWorker*> of;
+    for (SpanWorker& w : run->workers)
+        if (w.report_fd >= 0) {
+            waiting.push_back({w.report_fd, POLLIN, 0});
+            of.push_back(&w);
+        }
+    if (!waiting.empty() && poll(waiting.data(), waiting.size(), 100) > 0)
+        for (std::size_t i = 0; i < waiting.size(); ++i)
+            if (waiting[i].revents) read_reports(of[i]);
+    for (SpanWorker& w : run->workers) {
+        if (w.ended || w.report_fd >= 0) continue;
+        // Its pipe closed as it ended: it is reaped at once.
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(w.pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        w.ended = true;
+        w.pid = -1;
+        if (r < 0) {
+            *error = "a process drawing frames was lost";
+            return span_failed;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            *error = failure_of(w, status, output);
+            return span_failed;
+        }
+    }
+    for (const SpanWorker& w : run->workers)
+        if (!w.ended) return spans_running;
+    return spans_done;
+}
+
+long spans_kept_drawn(const SpanRun& run) {
+    long drawn = 0;
+    for (const SpanWorker& w : run.workers) drawn += w.report.kept_drawn;
+    return drawn;
+}
+
+long spans_lead_in_drawn(const SpanRun& run) {
+    long fewest = -1;
+    for (const SpanWorker& w : run.workers)
+        if (fewest < 0 || w.report.lead_in_drawn < fewest) fewest = w.report.lead_in_drawn;
+    return std::max(0L, fewest);
+}
+
+void stop_span_workers(SpanRun* run) {
+    // All told first, so that they end together rather than one after another.
+    for (SpanWorker& w : run->workers)
+        if (!w.ended && w.pid > 0) kill(w.pid, SIGTERM);
+    for (SpanWorker& w : run->workers) {
+        if (!w.ended && w.pid > 0) stop_child(w.pid, SIGTERM, 5.0);
+        w.ended = true;
+        w.pid = -1;
+        close_fd(&w.report_fd);
+        close_fd(&w.log_fd);
+    }
+}
+
+bool write_span_list(const SpanRun& run, int fps, const std::string& path, std::string* error) {
+    FILE* list = std::fopen(path.c_str(), "we");
+    if (!list) {
+        *error = "cannot write the list of spans: " + std::string(std::strerror(errno));
+        return false;
+    }
+    std::fprintf(list, "ffconcat version 1.0\n");
+    for (const SpanWorker& w : run.workers) {
+        // Beside the list, which ffmpeg reads relative names from; plain names, no quoting.
+        const std::string name = w.segment.substr(w.segment.rfind('/') + 1);
+        std::fprintf(list, "file '%s'\nduration %.6f\n", name.c_str(),
+                     static_cast<double>(w.range.count) / fps);
+    }
+    const bool written = std::ferror(list) == 0;
+    if (std::fclose(list) != 0 || !written) {
+        *error = "cannot write the list of spans: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void report_span_progress(long lead_in_drawn, long kept_drawn) {
+    const SpanReport report{lead_in_drawn, kept_drawn};
+    // Full pipe or none at all: the count is only for the progress line.
+    [[maybe_unused]] ssize_t n = write(report_descriptor, &report, sizeof report);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A capture drawn in spans: its frames split into consecutive spans, each drawn and encoded
+// by a capture process of its own (run with --segment) at the same time as the others,
+// while this process renders the music and one more ffmpeg encodes it; a last ffmpeg then
+// joins the segments and the music into OUTPUT without encoding anything again.
+//
+// One capture moves at the pace of the rasteriser drawing one frame after another; spans
+// let a machine with many cores draw several at once. Every process also draws all the
+// frames before its span, into a single pixel (capture/capture_window.h), since the
+// scroller integrates the frame times: every frame is the one a single process draws.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/capture_options.h"
+
+struct FrameRange {
+    long first;  // counted from the show's first frame
+    long count;
+};
+
+// What one span's process has said of its frames so far, on the pipe it was given.
+struct SpanReport {
+    long lead_in_drawn;  // frames before its span drawn (into a single pixel)
+    long kept_drawn;     // frames of its span drawn and handed to its encoder
+};
+
+struct SpanWorker {
+    FrameRange range{};
+    std::string segment;  // the file it writes
+    pid_t pid = -1;
+    int report_fd = -1;  // our end of its report pipe; -1 once it closed
+    int log_fd = -1;     // its standard error, kept for the message of a failure
+    SpanReport report{};
+    bool ended = false;
+};
+
+// The processes of one capture in spans, on the main thread.
+struct SpanRun {
+    std::vector<SpanWorker> workers;
+};
+
+// Spans for a capture that leaves their number to the machine: one for every two cores,
+// each at least four seconds of the show, at most max_capture_jobs; 1 (drawing in this
+// process) for a directory of frames, whose PNG files are numbered by one ffmpeg.
+int automatic_jobs(const CaptureSpan& span, OutputKind kind, int cores);
+// The cores this process may run on.
+int usable_cores();
+// The span's frames in `jobs` consecutive ranges (fewer if there are fewer frames), each
+// next one shorter by what drawing the frames before it costs, so that all end together.
+std::vector<FrameRange> plan_spans(const CaptureSpan& span, int jobs);
+
+// Starts a capture process for each range, writing segment NNN in `directory`; false with a
+// message when one cannot be started (*cannot_exec set when the program itself cannot be
+// run again, as under an emulator, and then none is left running).
+bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind kind,
+                        const std::vector<FrameRange>& ranges, const std::string& directory,
+                        bool* cannot_exec, std::string* error);
+enum SpanProgress { spans_running, spans_done, span_failed };
+// Reads the reports that came in a tenth of a second at most (less when a signal breaks
+// the wait off) and reaps the processes that ended. span_failed with the failed one's
+// message, its own words of its segment said of `output`.
+SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::string* error);
+long spans_kept_drawn(const SpanRun& run);
+// The fewest frames drawn before its span by a process: how far all have got before the
+// capture's own start.
+long spans_lead_in_drawn(const SpanRun& run);
+// Ends every process still running (each ends its own ffmpeg and leaves nothing of its
+// segment) and waits for them. Safe to repeat.
+void stop_span_workers(SpanRun* run);
+// ffmpeg's concat list of the segments, in `directory`: each with its exact duration.
+bool write_span_list(const SpanRun& run, int fps, const std::string& path, std::string* error);
+
+// For the process drawing a span: tells the one that runs it how far it has got.
+void report_span_progress(long lead_in_drawn, long kept_drawn);
