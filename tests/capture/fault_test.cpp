@@ -148,24 +148,35 @@ std::string on_small_disk(const ScratchDir& dir, const std::string& options) {
            "' || exit 99; \"$@\"; s=$?; ls -A '" + (dir / "small") + "'; exit $s";
 }
 
-class CaptureFullDisk : public testing::TestWithParam<const char*> {};
+struct FullDiskCase {
+    const char* name;
+    const char* output;
+    const char* jobs;
+};
+
+class CaptureFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
     ScratchDir dir;
-    const std::string output = dir / (std::string("small/") + GetParam());
-    CaptureCall call = capture_call({"--seconds", "3", output});
+    const std::string output = dir / (std::string("small/") + GetParam().output);
+    CaptureCall call = capture_call({"--jobs", GetParam().jobs, "--seconds", "3", output});
     call.script = on_small_disk(dir, "size=1m");
     const CaptureEnd end = run_capture(call);
     EXPECT_EQ(end.status, 1);
     expect_one_line(end.err, "No space left on device");
-    // Said of OUTPUT, which the user named, not of the hidden temporary it is made under.
+    // Said of OUTPUT, which the user named, not of the hidden temporary it is made under
+    // nor of a span's segment.
     EXPECT_NE(end.err.find(output), std::string::npos) << end.err;
     EXPECT_EQ(end.err.find(".capture-"), std::string::npos) << end.err;
-    EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary
+    EXPECT_EQ(end.err.find(".spans-"), std::string::npos) << end.err;
+    EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary nor the spans' directory
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk, testing::Values("show.mkv", "frames"),
-                         [](const auto& info) { return info.index == 0 ? "File" : "Directory"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk,
+                         testing::Values(FullDiskCase{"File", "show.mkv", "1"},
+                                         FullDiskCase{"Directory", "frames", "1"},
+                                         FullDiskCase{"FileInSpans", "show.mkv", "3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureFaults, AReadOnlyDirectoryIsRefusedBeforeAnythingStarts) {
     ScratchDir dir;
@@ -207,17 +218,42 @@ pid_t helper_named(const std::vector<ChildProcess>& helpers, const std::string& 
     return -1;
 }
 
-TEST(CaptureFaults, FfmpegDyingMidwayEndsItAndLeavesNothing) {
+// Capture's ffmpeg, or with spans the ffmpeg of the process drawing one of them.
+class CaptureFfmpegDying : public testing::TestWithParam<const char*> {};
+
+TEST_P(CaptureFfmpegDying, MidwayEndsItAndLeavesNothing) {
+    const bool spans = std::string(GetParam()) != "1";
     ScratchDir dir;
-    RunningCapture run = start_capture(capture_call({"--seconds", "60", dir / "show.mkv"}));
-    const pid_t ffmpeg = helper_named(helpers_once_writing(run.pid, dir), "ffmpeg");
+    RunningCapture run =
+        start_capture(capture_call({"--jobs", GetParam(), "--seconds", "60", dir / "show.mkv"}));
+    std::vector<ChildProcess> helpers;
+    pid_t ffmpeg = -1;
+    if (!spans) {
+        helpers = helpers_once_writing(run.pid, dir);
+        ffmpeg = helper_named(helpers, "ffmpeg");
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+        while (ffmpeg < 0 && std::chrono::steady_clock::now() < deadline) {
+            helpers = children_of(run.pid);
+            for (const ChildProcess& span : helpers)
+                if (span.name == "capture") ffmpeg = helper_named(children_of(span.pid), "ffmpeg");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     ASSERT_GT(ffmpeg, 0);
     kill(ffmpeg, SIGKILL);
     const CaptureEnd end = wait_capture(&run);
     EXPECT_EQ(end.status, 1);
     expect_one_line(end.err, "ffmpeg was ended by signal 9");
     EXPECT_EQ(dir.listing(), "");
+    for (const ChildProcess& helper : helpers)
+        EXPECT_FALSE(process_exists(helper.pid)) << helper.name << " is left running";
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "OneProcess" : "InSpans");
+                         });
 
 // Ctrl-C, a hang-up and a termination request midway: each ends capture with an exit of
 // 128 + the signal (not a death by it), its line, its helpers gone and nothing written.
@@ -233,7 +269,7 @@ TEST_P(CaptureStopped, MidwayExitsWith128PlusTheSignalAndTakesItsHelpersAlong) {
     const StopSignal& c = GetParam();
     ScratchDir dir;
     RunningCapture run =
-        start_capture(capture_call_without_display({"--seconds", "60", dir / "show.mp4"}));
+        start_capture(capture_call_without_display({"--jobs", "1", "--seconds", "60", dir / "show.mp4"}));
     const auto helpers = helpers_once_writing(run.pid, dir);
     const pid_t ffmpeg = helper_named(helpers, "ffmpeg");
     const pid_t xvfb = helper_named(helpers, "Xvfb");

@@ -26,6 +26,8 @@ enum Stage {
     lead_in,                 // drawing the frames before --start
     writing,                 // frames going to ffmpeg
     finishing,               // all frames given, waiting for ffmpeg to end
+    spans_drawing,           // processes of capture's own drawing spans of the frames
+    spans_finishing,         // their frames given, their ffmpegs never ending
 };
 
 struct StopCase {
@@ -45,6 +47,10 @@ std::string stage_name(Stage stage) {
         return "Writing";
     case finishing:
         return "Finishing";
+    case spans_drawing:
+        return "SpansDrawing";
+    case spans_finishing:
+        return "SpansFinishing";
     }
     return "";
 }
@@ -110,9 +116,39 @@ bool has_gl_threads(pid_t pid) {
 
 std::uintmax_t bytes_in(const ScratchDir& dir) {
     std::uintmax_t bytes = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path))
         if (e.is_regular_file()) bytes += e.file_size();
     return bytes;
+}
+
+// Capture's helpers and theirs: the processes drawing spans run an ffmpeg each.
+std::vector<ChildProcess> descendants_of(pid_t pid) {
+    std::vector<ChildProcess> all = children_of(pid);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (const ChildProcess& child : children_of(all[i].pid)) all.push_back(child);
+    return all;
+}
+
+// Every ffmpeg has written its file and gone on to sleep (none is still an ffmpeg, whose
+// end the script would not wait for).
+bool ffmpegs_all_asleep(pid_t pid) {
+    bool asleep = false;
+    for (const ChildProcess& p : descendants_of(pid)) {
+        if (p.name == "ffmpeg") return false;
+        asleep = asleep || p.name == "sleep";
+    }
+    return asleep;
+}
+
+// An ffmpeg that writes its file and then never ends, first in PATH.
+std::string hanging_ffmpeg(const ScratchDir& tools) {
+    std::string ffmpeg = command_output("command -v ffmpeg");
+    while (!ffmpeg.empty() && ffmpeg.back() == '\n') ffmpeg.pop_back();
+    if (ffmpeg.empty()) return {};
+    std::ofstream(tools / "ffmpeg") << "#!/bin/sh\n'" << ffmpeg
+                                    << "' \"$@\" || exit $?\nexec sleep 600\n";
+    std::filesystem::permissions(tools / "ffmpeg", std::filesystem::perms::owner_all);
+    return tools.path.string() + ":" + std::getenv("PATH");
 }
 
 class CaptureStop : public testing::TestWithParam<StopCase> {};
@@ -141,18 +177,23 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
         call = capture_call({"--start", "3600", "--seconds", "1", output});
         break;
     case writing:
-        call = capture_call({"--seconds", "60", output});
+        call = capture_call({"--jobs", "1", "--seconds", "60", output});
         break;
     case finishing: {
-        // An ffmpeg that has written the file and then never ends.
-        std::string ffmpeg = command_output("command -v ffmpeg");
-        while (!ffmpeg.empty() && ffmpeg.back() == '\n') ffmpeg.pop_back();
-        ASSERT_FALSE(ffmpeg.empty());
-        std::ofstream(tools / "ffmpeg")
-            << "#!/bin/sh\n'" << ffmpeg << "' \"$@\" || exit $?\nexec sleep 600\n";
-        std::filesystem::permissions(tools / "ffmpeg", std::filesystem::perms::owner_all);
-        call = capture_call({"--seconds", "0.2", output});
-        call.env = {{"PATH", tools.path.string() + ":" + std::getenv("PATH")}};
+        const std::string path = hanging_ffmpeg(tools);
+        ASSERT_FALSE(path.empty());
+        call = capture_call({"--jobs", "1", "--seconds", "0.2", output});
+        call.env = {{"PATH", path}};
+        break;
+    }
+    case spans_drawing:
+        call = capture_call({"--jobs", "3", "--seconds", "60", output});
+        break;
+    case spans_finishing: {
+        const std::string path = hanging_ffmpeg(tools);
+        ASSERT_FALSE(path.empty());
+        call = capture_call({"--jobs", "3", "--seconds", "0.2", output});
+        call.env = {{"PATH", path}};
         break;
     }
     }
@@ -180,17 +221,15 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
         break;
     }
     case writing:
+    case spans_drawing:  // into the segments, in a directory beside the output
         reached = wait_until([&] { return bytes_in(dir) > 100000; });
         break;
     case finishing:
-        reached = wait_until([&] {
-            for (const ChildProcess& child : children_of(run.pid))
-                if (child.name == "sleep") return true;
-            return false;
-        });
+    case spans_finishing:
+        reached = wait_until([&] { return ffmpegs_all_asleep(run.pid); });
         break;
     }
-    const std::vector<ChildProcess> helpers = children_of(run.pid);
+    const std::vector<ChildProcess> helpers = descendants_of(run.pid);
     EXPECT_TRUE(reached) << "capture did not reach the stage";
     EXPECT_FALSE(helpers.empty());
     // Ctrl-C and a hang-up reach the terminal's whole job; kill(1) the process alone.
@@ -208,7 +247,8 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
 
 std::vector<StopCase> every_stage_and_signal() {
     std::vector<StopCase> cases;
-    for (Stage stage : {private_display_silent, display_silent, lead_in, writing, finishing})
+    for (Stage stage : {private_display_silent, display_silent, lead_in, writing, finishing,
+                        spans_drawing, spans_finishing})
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({stage, signal});
     return cases;
 }

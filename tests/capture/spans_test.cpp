@@ -1,0 +1,183 @@
+// A capture drawn in spans by processes of capture's own and joined: the lossless frames
+// and music are those of one process, and in the .mp4 every frame comes once, at its own
+// time, the frames on both sides of each join where they belong, the music unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/capture_options.h"
+#include "capture/span_capture.h"
+#include "capture_process.h"
+#include "command.h"
+#include "fitted_picture.h"
+#include "media.h"
+#include "scratch_dir.h"
+
+namespace {
+// Two seconds of the main scene, from six seconds in: the scroller, which integrates the
+// frame times, moves four and a half pixels a frame, so a frame drawn a frame early or
+// late, or from a state not carried over, shows. Four spans, each drawing the frames
+// before its own into a single pixel.
+const std::vector<std::string> scene = {"--start", "6", "--seconds", "2"};
+constexpr int scene_frames = 120;
+constexpr int span_count = 4;
+
+std::string captured(const ScratchDir& dir, const std::string& jobs, const std::string& name) {
+    std::vector<std::string> args = {"--jobs", jobs};
+    args.insert(args.end(), scene.begin(), scene.end());
+    args.push_back(dir / name);
+    const CaptureEnd end = run_capture(capture_call(args));
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.err, "");
+    return dir / name;
+}
+
+// Where each span after the first begins, counted from the capture's first frame.
+std::vector<int> joins() {
+    CaptureOptions options;
+    options.start = 6;
+    options.seconds = 2;
+    const CaptureSpan span = capture_span(options);
+    std::vector<int> at;
+    for (const FrameRange& r : plan_spans(span, span_count))
+        if (r.first != span.first_frame) at.push_back(static_cast<int>(r.first - span.first_frame));
+    return at;
+}
+
+RgbImage image(std::vector<std::uint8_t> rgb) { return {design_width, design_height, std::move(rgb)}; }
+
+std::vector<double> packet_times(const std::string& file) {
+    std::istringstream in(command_output("ffprobe -v error -select_streams v:0 -show_entries "
+                                         "packet=pts_time -of csv=p=0 '" + file + "'"));
+    std::vector<double> times;
+    for (double t; in >> t;) times.push_back(t);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+struct Plan {
+    const char* name;
+    long first_frame, frames;
+    int jobs;
+    long spans;  // as many as asked, but never more than the frames
+};
+
+class CaptureSpanPlan : public testing::TestWithParam<Plan> {};
+
+TEST_P(CaptureSpanPlan, CoversEveryFrameOnceInOrderLaterSpansNoLonger) {
+    const Plan& c = GetParam();
+    CaptureSpan span{};
+    span.fps = 60;
+    span.first_frame = c.first_frame;
+    span.frames = c.frames;
+    const std::vector<FrameRange> ranges = plan_spans(span, c.jobs);
+    ASSERT_EQ(static_cast<long>(ranges.size()), c.spans);
+    long next = c.first_frame;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_EQ(ranges[i].first, next) << "span " << i;
+        EXPECT_GE(ranges[i].count, 1) << "span " << i;
+        // A later span draws more frames before it into a single pixel: it is given fewer.
+        if (i > 0) {
+            EXPECT_LE(ranges[i].count, ranges[i - 1].count) << "span " << i;
+        }
+        next = ranges[i].first + ranges[i].count;
+    }
+    EXPECT_EQ(next, c.first_frame + c.frames);
+    // Shorter by what the frames before cost, not by most of the span: the last span of a
+    // minute in seven is more than half the first.
+    if (c.spans > 1 && c.frames > 1000) {
+        EXPECT_GT(2 * ranges.back().count, ranges.front().count);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureSpanPlan,
+    testing::Values(Plan{"OneJob", 0, 3600, 1, 1}, Plan{"AMinuteInSeven", 0, 3600, 7, 7},
+                    Plan{"FromAnHourIn", 216000, 3600, 7, 7}, Plan{"FramesNotDividing", 0, 121, 4, 4},
+                    Plan{"FewerFramesThanJobs", 0, 3, 8, 3}, Plan{"OneFrame", 60, 1, 16, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Machine {
+    const char* name;
+    int cores;
+    double seconds;
+    OutputKind kind;
+    int jobs;
+};
+
+class CaptureAutomaticJobs : public testing::TestWithParam<Machine> {};
+
+TEST_P(CaptureAutomaticJobs, OneSpanForTwoCoresOfAtLeastFourSecondsAtMostEight) {
+    const Machine& c = GetParam();
+    CaptureOptions options;
+    options.seconds = c.seconds;
+    EXPECT_EQ(automatic_jobs(capture_span(options), c.kind, c.cores), c.jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureAutomaticJobs,
+    testing::Values(Machine{"TwoCores", 2, 60, output_mp4, 1},
+                    Machine{"ThreeCores", 3, 60, output_mp4, 1},
+                    Machine{"FourCores", 4, 60, output_mp4, 2},
+                    Machine{"FifteenCores", 15, 60, output_mkv, 7},
+                    Machine{"SixtyFourCores", 64, 60, output_mp4, 8},
+                    Machine{"JustUnderTwoSpansOfFourSeconds", 15, 7.99, output_mp4, 1},
+                    Machine{"TwoSpansOfFourSeconds", 15, 8, output_mp4, 2},
+                    Machine{"DirectoryOfFrames", 15, 60, output_directory, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaptureSpans, GiveTheLosslessFramesAndMusicOfOneProcess) {
+    ScratchDir dir;
+    const std::string one = captured(dir, "1", "one.mkv");
+    const std::string spans = captured(dir, std::to_string(span_count), "spans.mkv");
+    const std::string hashes = frame_hashes(one);
+    ASSERT_FALSE(hashes.empty());
+    // Every video frame and every block of music, hashed in order.
+    EXPECT_EQ(frame_hashes(spans), hashes);
+    // The spans' segments and music are gone with their directory.
+    EXPECT_EQ(dir.listing().find(".spans-"), std::string::npos) << dir.listing();
+}
+
+TEST(CaptureSpans, PutEachMp4FrameOnceAtItsTimeAndBesideItsJoinWhereItBelongs) {
+    ScratchDir dir;
+    const std::string lossless = captured(dir, "1", "lossless.mkv");
+    const std::string one = captured(dir, "1", "one.mp4");
+    const std::string spans = captured(dir, std::to_string(span_count), "spans.mp4");
+
+    const std::vector<double> times = packet_times(spans);
+    ASSERT_EQ(times.size(), static_cast<std::size_t>(scene_frames));
+    for (int i = 0; i < scene_frames; ++i)
+        EXPECT_NEAR(times[i], i / 60.0, 1e-6) << "frame " << i;
+
+    // The last frame before each join and the first after it, each nearer its own lossless
+    // frame than the one before or after (neighbours differ by a scroller step, about 5 dB).
+    const std::vector<int> at = joins();
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(span_count - 1));
+    std::vector<int> wanted;
+    for (int j : at)
+        for (int k = j - 2; k <= j + 1; ++k) wanted.push_back(k);
+    const auto decoded = decoded_frames(spans, wanted);
+    const auto reference = decoded_frames(lossless, wanted);
+    ASSERT_EQ(decoded.size(), wanted.size());
+    ASSERT_EQ(reference.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); i += 4)
+        for (std::size_t k = i + 1; k <= i + 2; ++k) {
+            const double own = psnr(image(decoded[k]), image(reference[k]));
+            EXPECT_GT(own, 33.0) << "frame " << wanted[k];
+            EXPECT_GT(own, psnr(image(decoded[k]), image(reference[k - 1])) + 1.0)
+                << "frame " << wanted[k] << " is its predecessor";
+            EXPECT_GT(own, psnr(image(decoded[k]), image(reference[k + 1])) + 1.0)
+                << "frame " << wanted[k] << " is its successor";
+        }
+
+    // The music is encoded once, as one process encodes it: sample for sample the same.
+    const std::vector<float> music = decoded_music(one);
+    ASSERT_FALSE(music.empty());
+    EXPECT_EQ(decoded_music(spans).size(), music.size());
+    EXPECT_EQ(differing_samples(decoded_music(spans), music), 0);
+}
+}  // namespace
