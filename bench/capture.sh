@@ -5,11 +5,13 @@
 # the repository's history), measured in the same run, rounds taking turns.
 #
 # Each round captures CAPTURE_SECONDS (60) of the show at 60 frames a second to .mp4 on a
-# private X server of capture's own, as on a headless machine, under a probe
-# (bench/capture/frame_share_probe.cpp) that splits the main thread's wall time into
-# drawing, reading back, waiting for the encoder and the rest; first on every core, then on
-# two (taskset), then at 1080p (--size) on every core, the frames drawn at 1920x1080 with
-# the picture fitted in. The quality is the PSNR and SSIM (ffmpeg's psnr and ssim filters, in RGB)
+# private X server of capture's own, as on a headless machine: first on every core as
+# capture chooses (drawn in spans by processes of its own, one for every two cores), timed
+# from outside; then on every core in one process (--jobs 1) and on two cores (taskset,
+# where capture chooses one process itself) under a probe
+# (bench/capture/frame_share_probe.cpp) that splits the drawing process's wall time into
+# drawing, reading back, waiting for the encoder and the rest; then at 1080p (--size) on
+# every core, the frames drawn at 1920x1080 with the picture fitted in. The quality is the PSNR and SSIM (ffmpeg's psnr and ssim filters, in RGB)
 # of each .mp4 against a lossless .mkv of the same span, and the .mp4's size. Also measures
 # when the live show draws its first frame, which capture's first frame time stands for.
 # Ends with "name: value" lines.
@@ -90,6 +92,25 @@ capture_round() {
         fail "the probe's report is incomplete"
 }
 
+# timed_round PROGRAM LABEL ROUND: one capture as capture chooses to make it, timed from
+# exec to exit; its speed appended to $work/PROGRAM.LABEL, the file kept as
+# $work/PROGRAM.LABEL.mp4. No probe: each process drawing a span would report its own.
+timed_round() {
+    local program=$1 label=$2 i=$3 started ended
+    rm -f "$work/show.mp4"
+    started=$(date +%s%N)
+    env -u DISPLAY "${capture_of[$program]}" "${capture_options[@]}" --seconds "$seconds" --fps 60 \
+        "$work/show.mp4" || fail "capture ($program) failed"
+    ended=$(date +%s%N)
+    [ -s "$work/show.mp4" ] || fail "capture ($program) wrote no file"
+    mv "$work/show.mp4" "$work/$program.$label.mp4"
+    awk -v s="$seconds" -v ns=$((ended - started)) -v i="$i" -v name="$program, $label" \
+        -v out="$work/$program.$label" 'BEGIN {
+        speed = s / (ns / 1e9)
+        printf "%.6g\n", speed >> out
+        printf "  round %d, %s: %.1f s wall, %.2f show s a wall s\n", i, name, ns / 1e9, speed }'
+}
+
 echo "When the live show draws its first frame (GLFW's timer, with a sound server):"
 desktop_up "$work/desktop"
 for ((i = 1; i <= first_frame_rounds; i++)); do
@@ -104,8 +125,13 @@ show_first_frame=$(median <"$work/first_frames")
 echo "  median $show_first_frame s of $first_frame_rounds starts; capture draws its first at 0.125 s"
 
 echo "Capture, ${seconds} s at 60 frames a second to .mp4, $(nproc) cores (load before: $(cut -d' ' -f1 /proc/loadavg)):"
+# The baseline draws in one process only: under the probe, like today's with --jobs 1.
 for ((i = 1; i <= rounds; i++)); do
-    for p in "${programs[@]}"; do capture_round "$p" all_cores "$i"; done
+    timed_round new all_cores "$i"
+    capture_options=(--jobs 1)
+    capture_round new one_process "$i"
+    capture_options=()
+    [ -z "${capture_of[baseline]:-}" ] || capture_round baseline all_cores "$i"
 done
 echo "Capture on two cores (taskset -c 0,1):"
 for ((i = 1; i <= rounds_2; i++)); do
@@ -114,7 +140,7 @@ done
 # The baseline has no --size: at 1080p only today's capture is measured.
 echo "Capture at 1080p (--size 1080p), $(nproc) cores:"
 capture_options=(--size 1080p)
-for ((i = 1; i <= rounds_1080p; i++)); do capture_round new at_1080p "$i"; done
+for ((i = 1; i <= rounds_1080p; i++)); do timed_round new at_1080p "$i"; done
 capture_options=()
 
 # The .mp4s against the lossless frames, both turned into RGB the same way (BT.709, limited
@@ -141,16 +167,17 @@ for p in "${programs[@]}"; do
 done
 
 column() { cut -d' ' -f"$1" "$work/$2" | median; }
-# figures PROGRAM SUFFIX: the "name: value" lines of one program's captures.
+# figures PROGRAM SUFFIX SHARES: the "name: value" lines of one program's captures, the
+# frame shares on every core from its rounds labelled SHARES.
 figures() {
-    local p=$1 s=$2
+    local p=$1 s=$2 shares=$3
     cat <<FIGURES
 capture_speed$s: $(column 1 "$p.all_cores" | awk '{ printf "%.2f", $1 }')
 capture_speed_2_cores$s: $(column 1 "$p.two_cores" | awk '{ printf "%.2f", $1 }')
-capture_frame_share_draw$s: $(column 2 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
-capture_frame_share_read$s: $(column 3 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
-capture_frame_share_wait$s: $(column 4 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
-capture_frame_share_rest$s: $(column 5 "$p.all_cores" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_draw$s: $(column 2 "$p.$shares" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_read$s: $(column 3 "$p.$shares" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_wait$s: $(column 4 "$p.$shares" | awk '{ printf "%.3f", $1 }')
+capture_frame_share_rest$s: $(column 5 "$p.$shares" | awk '{ printf "%.3f", $1 }')
 capture_frame_share_draw_2_cores$s: $(column 2 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
 capture_frame_share_read_2_cores$s: $(column 3 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
 capture_frame_share_wait_2_cores$s: $(column 4 "$p.two_cores" | awk '{ printf "%.3f", $1 }')
@@ -160,10 +187,11 @@ capture_mp4_ssim$s: $(cut -d' ' -f2 "$work/$p.quality" | awk '{ printf "%.5f", $
 capture_mp4_bytes$s: $(cut -d' ' -f3 "$work/$p.quality")
 FIGURES
 }
-figures new ""
+figures new "" one_process
+echo "capture_speed_one_process: $(column 1 new.one_process | awk '{ printf "%.2f", $1 }')"
 echo "capture_speed_1080p: $(column 1 new.at_1080p | awk '{ printf "%.2f", $1 }')"
 if [ -n "${capture_of[baseline]:-}" ]; then
-    figures baseline _baseline
+    figures baseline _baseline all_cores
     ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
     cat <<FIGURES
 capture_speed_vs_baseline: $(ratio "$(column 1 new.all_cores)" "$(column 1 baseline.all_cores)")

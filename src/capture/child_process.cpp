@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 // Between fork and exec only async-signal-safe calls: the parent has other threads.
@@ -28,7 +29,12 @@ namespace {
     for (int i = 0; i < count && i < 8; ++i) moved[i] = fcntl(fds[i].from, F_DUPFD_CLOEXEC, 20);
     for (int target = 0; target < 3; ++target) dup2(null, target);
     for (int i = 0; i < count && i < 8; ++i) dup2(moved[i], fds[i].to);
-    execvp(argv[0], argv);
+    // A path is run as it is: execvp would hand a file the kernel cannot run (a program of
+    // another architecture, under an emulator) to the shell as a script.
+    if (std::strchr(argv[0], '/'))
+        execv(argv[0], argv);
+    else
+        execvp(argv[0], argv);
     const int error = errno;
     [[maybe_unused]] ssize_t n = write(report, &error, sizeof error);
     _exit(127);

@@ -19,6 +19,8 @@ std::vector<std::string> capture_command() {
     return command;
 }
 
+bool capture_is_emulated() { return std::string(CAPTURE_LAUNCHER).find_first_not_of(' ') != std::string::npos; }
+
 CaptureCall capture_call(std::vector<std::string> args) {
     CaptureCall call;
     call.args = std::move(args);

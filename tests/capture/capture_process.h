@@ -34,6 +34,10 @@ struct RunningCapture {
 // The command that runs capture: its path, after the emulator's when cross-built.
 std::vector<std::string> capture_command();
 
+// Cross-built and run through an emulator, capture cannot run itself again for its spans
+// (the kernel cannot run the emulated program): it draws them in one process.
+bool capture_is_emulated();
+
 // A call with these arguments and nothing else changed.
 CaptureCall capture_call(std::vector<std::string> args);
 // The same, on a private X server of capture's own, as on a machine without a display.

@@ -223,6 +223,7 @@ class CaptureFfmpegDying : public testing::TestWithParam<const char*> {};
 
 TEST_P(CaptureFfmpegDying, MidwayEndsItAndLeavesNothing) {
     const bool spans = std::string(GetParam()) != "1";
+    if (spans && capture_is_emulated()) GTEST_SKIP() << "an emulated capture draws in one process";
     ScratchDir dir;
     RunningCapture run =
         start_capture(capture_call({"--jobs", GetParam(), "--seconds", "60", dir / "show.mkv"}));

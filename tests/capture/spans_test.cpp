@@ -137,7 +137,7 @@ TEST(CaptureSpans, GiveTheLosslessFramesAndMusicOfOneProcess) {
     const std::string hashes = frame_hashes(one);
     ASSERT_FALSE(hashes.empty());
     // Every video frame and every block of music, hashed in order.
-    EXPECT_EQ(frame_hashes(spans), hashes);
+    EXPECT_TRUE(frame_hashes(spans) == hashes) << "the frames or the music differ";
     // The spans' segments and music are gone with their directory.
     EXPECT_EQ(dir.listing().find(".spans-"), std::string::npos) << dir.listing();
 }
