@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -72,6 +73,19 @@ pid_t start_child(const std::vector<std::string>& argv, const std::vector<ChildF
         return -1;
     }
     return pid;
+}
+
+std::string last_line_of_log(int fd) {
+    if (fd < 0) return {};
+    char buffer[4096];
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof buffer - 1));
+    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, from);
+    if (n <= 0) return {};
+    std::string text(buffer, static_cast<std::size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::size_t line = text.rfind('\n');
+    return line == std::string::npos ? text : text.substr(line + 1);
 }
 
 int wait_child(pid_t pid) {

@@ -196,15 +196,4 @@ void close_encoder(Encoder* encoder) {
     }
 }
 
-std::string encoder_complaint(const Encoder& encoder) {
-    if (encoder.log_fd < 0) return {};
-    char buffer[4096];
-    const off_t size = lseek(encoder.log_fd, 0, SEEK_END);
-    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof buffer - 1));
-    const ssize_t n = pread(encoder.log_fd, buffer, sizeof buffer - 1, from);
-    if (n <= 0) return {};
-    std::string text(buffer, static_cast<std::size_t>(n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const std::size_t line = text.rfind('\n');
-    return line == std::string::npos ? text : text.substr(line + 1);
-}
+std::string encoder_complaint(const Encoder& encoder) { return last_line_of_log(encoder.log_fd); }

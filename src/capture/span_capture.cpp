@@ -38,19 +38,6 @@ std::string program_path() {
     return path;
 }
 
-std::string last_line_of(int fd) {
-    if (fd < 0) return {};
-    char buffer[4096];
-    const off_t size = lseek(fd, 0, SEEK_END);
-    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof buffer - 1));
-    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, from);
-    if (n <= 0) return {};
-    std::string text(buffer, static_cast<std::size_t>(n));
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    const std::size_t line = text.rfind('\n');
-    return line == std::string::npos ? text : text.substr(line + 1);
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at; !from.empty() && (at = text.find(from)) != std::string::npos;)
         text.replace(at, from.size(), to);
@@ -65,7 +52,7 @@ std::string failure_of(const SpanWorker& w, int status, const std::string& outpu
     if (WIFSIGNALED(status))
         return "the process drawing " + frames + " was ended by signal " +
                std::to_string(WTERMSIG(status));
-    std::string said = last_line_of(w.log_fd);
+    std::string said = last_line_of_log(w.log_fd);
     const std::string prefix = "capture: ";
     if (said.rfind(prefix, 0) == 0) said.erase(0, prefix.size());
     if (said.empty())
