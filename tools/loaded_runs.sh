@@ -16,7 +16,8 @@
 # two cores). It runs in this script's own session, as ctest does: with the scheduler's
 # autogroups (sched_autogroup_enabled) a load in another session would share the CPU with
 # the whole test run as one group instead of with each of its processes, and load it far
-# less. The log of each failed run is kept in build/loaded-runs/.
+# less. The log of each failed run is kept in build/loaded-runs/ (LOADED_RUNS_LOGS names
+# another, for a second set of runs on other cores at the same time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,7 +39,7 @@ tools/install_packages.sh --load
 pin=()
 if [ -n "$cores" ]; then pin=(taskset -c "$cores"); fi
 [ -n "$jobs" ] || jobs=$("${pin[@]}" nproc)
-logs=build/loaded-runs
+logs=${LOADED_RUNS_LOGS:-build/loaded-runs}
 mkdir -p "$logs"
 
 "${pin[@]}" stress-ng --cpu 0 --quiet &

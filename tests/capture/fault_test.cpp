@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--size", "1920x", "OUT/show.mkv"}, 2, "not '1920x'"},
         BadInput{{"--size", "99999999999x2", "OUT/show.mkv"}, 2, "not '99999999999x2'"},
         BadInput{{"--size"}, 2, "--size needs a value"},
+        BadInput{{"--jobs", "0", "OUT/show.mkv"},
+                 2,
+                 "--jobs must be a whole number from 1 to 16, not '0'"},
+        BadInput{{"--jobs", "17", "OUT/show.mkv"}, 2, "not '17'"},
+        BadInput{{"--jobs", "2.5", "OUT/show.mkv"}, 2, "not '2.5'"},
+        BadInput{{"--segment", "5", "OUT/show.mkv"}, 2, "--segment needs FIRST:COUNT frames"},
+        BadInput{{"--segment", "5:0", "OUT/show.mkv"}, 2, "not '5:0'"},
         BadInput{{"OUT/missing/show.mkv"}, 1, "no directory"},
         BadInput{{"OUT/full/"}, 1, "is not empty"}, BadInput{{"OUT/full"}, 1, "is not empty"}));
 
@@ -137,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodInput{{"--seconds=0.05", "--", "--fps"}, "--fps", true},
                     GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", true},
                     // An existing file is replaced, without a word.
-                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false}),
+                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false},
+                    // The most spans there may be, and the fewest.
+                    GoodInput{{"--jobs=16", "--seconds", "0.3", "many.mkv"}, "many.mkv", false},
+                    GoodInput{{"--jobs", "1", "--seconds", "0.05", "one.mkv"}, "one.mkv", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
