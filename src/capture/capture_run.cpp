@@ -235,8 +235,10 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
     }
     end_progress(&run.lead_in);
     end_progress(&run.progress);
-    finish_music();
+    // ffmpeg's own reason first, should it have failed: the music writer saw only a pipe
+    // that broke.
     finish_encoder_or_end();
+    finish_music();
 
     if (!write_span_list(run.spans, span.fps, parts.span_list, &error)) end_capture(1, error);
     close(run.encoder.log_fd);
