@@ -180,8 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"mutter_Xorg", "--xorg --wm mutter", true},
         // Two monitors, the primary (1280 x 1024) right of the other (1920 x 1080). Not with
         // mutter: there, after the window was moved onto the other monitor, F11 put it full
-        // screen on that one in two runs of six here (1920x1080 at 0,0), and why is not yet
-        // known, so the case would only be a coin toss.
+        // screen on that one in 3 runs of 42 (1920x1080 at 0,0). Traced, mutter first fills
+        // the primary at its old size, then moves the full-screen window across when the
+        // primary's mode switch reaches it; GLFW asks for full screen before it switches the
+        // mode, and no call of GLFW's changes that order. Until it is mended the case would
+        // be a coin toss.
         DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
         DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
         DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true}),
