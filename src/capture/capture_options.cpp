@@ -35,11 +35,19 @@ struct NamedSize {
 constexpr NamedSize named_sizes[] = {
     {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"2160p", 3840, 2160}};
 
-bool parse_whole(const std::string& text, int* value) {
-    if (text.empty() || text.size() > 5 ||
+// Digits alone, at most `digits` of them, so that no value overflows.
+bool parse_whole(const std::string& text, long* value, std::size_t digits) {
+    if (text.empty() || text.size() > digits ||
         text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    *value = std::stoi(text);
+    *value = std::stol(text);
+    return true;
+}
+
+bool parse_whole(const std::string& text, int* value) {
+    long whole = 0;
+    if (!parse_whole(text, &whole, 5)) return false;
+    *value = static_cast<int>(whole);
     return true;
 }
 
@@ -71,16 +79,9 @@ bool set_size(const char* value, CaptureOptions* options, std::string* error) {
 bool set_segment(const char* value, CaptureOptions* options, std::string* error) {
     const std::string text = value;
     const std::size_t colon = text.find(':');
-    const auto whole = [](const std::string& digits, long* n) {
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        *n = std::stol(digits);
-        return true;
-    };
     long first = 0, frames = 0;
-    if (colon == std::string::npos || !whole(text.substr(0, colon), &first) ||
-        !whole(text.substr(colon + 1), &frames) || frames < 1) {
+    if (colon == std::string::npos || !parse_whole(text.substr(0, colon), &first, 9) ||
+        !parse_whole(text.substr(colon + 1), &frames, 9) || frames < 1) {
         *error = "--segment needs FIRST:COUNT frames, not '" + text + "'";
         return false;
     }

@@ -37,6 +37,27 @@ bool directory_is_empty(const std::string& path) {
     return empty;
 }
 
+// A hidden, unique name beside `path` (".NAME.TAG-XXXXXX"), made as a directory or an
+// empty file: in the same directory, so that the last step is one rename. Empty with a
+// message when it cannot be made.
+std::string make_hidden_beside(const std::string& path, const char* tag, bool directory,
+                               std::string* error) {
+    const std::string where = directory_of(path);
+    const std::string pattern = where + "/." + name_of(path) + "." + tag + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    bool made = false;
+    if (directory) {
+        made = mkdtemp(name.data()) != nullptr;
+    } else if (const int fd = mkostemp(name.data(), O_CLOEXEC); fd >= 0) {
+        close(fd);
+        made = true;
+    }
+    if (made) return name.data();
+    *error = "cannot write in " + where + ": " + std::strerror(errno);
+    return {};
+}
+
 void remove_tree(const std::string& path) {
     if (DIR* dir = opendir(path.c_str())) {
         std::vector<std::string> names;
@@ -77,25 +98,8 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
             return false;
         }
     }
-    // Hidden and unique, in the same directory so that the last step is one rename.
-    std::string pattern = directory + "/." + name_of(out->path) + ".capture-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (kind == output_directory) {
-        if (!mkdtemp(name.data())) {
-            *error = "cannot write in " + directory + ": " + std::strerror(errno);
-            return false;
-        }
-    } else {
-        const int fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
-            *error = "cannot write in " + directory + ": " + std::strerror(errno);
-            return false;
-        }
-        close(fd);
-    }
-    out->temp_path = name.data();
-    return true;
+    out->temp_path = make_hidden_beside(out->path, "capture", kind == output_directory, error);
+    return !out->temp_path.empty();
 }
 
 bool commit_output(CaptureOutput* out, std::string* error) {
@@ -118,16 +122,15 @@ bool commit_output(CaptureOutput* out, std::string* error) {
 }
 
 bool make_work_directory(CaptureOutput* out, std::string* error) {
-    const std::string directory = directory_of(out->path);
-    std::string pattern = directory + "/." + name_of(out->path) + ".spans-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) {
-        *error = "cannot write in " + directory + ": " + std::strerror(errno);
-        return false;
-    }
-    out->work_path = name.data();
-    return true;
+    out->work_path = make_hidden_beside(out->path, "spans", true, error);
+    return !out->work_path.empty();
+}
+
+std::string said_of_output(std::string message, const std::string& part,
+                           const std::string& output) {
+    for (std::size_t at; !part.empty() && (at = message.find(part)) != std::string::npos;)
+        message.replace(at, part.size(), output);
+    return message;
 }
 
 void remove_work_directory(CaptureOutput* out) {

@@ -18,6 +18,10 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
                     std::string* error);
 // The temporary becomes OUTPUT (replacing a file, or an empty directory, of that name).
 bool commit_output(CaptureOutput* out, std::string* error);
+// `message` (ffmpeg's or a span's words) with every mention of `part` (a temporary, a
+// segment) made one of `output`, which is the name the user knows.
+std::string said_of_output(std::string message, const std::string& part,
+                           const std::string& output);
 // Makes the directory for the parts of a capture in spans; false with a message otherwise.
 bool make_work_directory(CaptureOutput* out, std::string* error);
 // Removes it and what is in it, once the parts are joined. Safe to repeat.

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -68,11 +69,8 @@ const char* signal_name(int signal) {
 }
 
 // ffmpeg writes to the temporary and names it in its complaints; the user knows OUTPUT.
-std::string naming_output(std::string message) {
-    const std::string& temp = run.output.temp_path;
-    for (std::size_t at; !temp.empty() && (at = message.find(temp)) != std::string::npos;)
-        message.replace(at, temp.size(), run.output.path);
-    return message;
+std::string naming_output(const std::string& message) {
+    return said_of_output(message, run.output.temp_path, run.output.path);
 }
 
 // Every way out but success: ffmpeg and the private X server are gone and nothing is left
@@ -224,8 +222,9 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
         if (stop_signal) end_interrupted();
         if (now == span_failed) end_capture(1, error);
         if (!past_start) {
-            show_progress(&run.lead_in, std::min(spans_lead_in_drawn(run.spans), span.first_frame));
-            past_start = spans_lead_in_drawn(run.spans) >= span.first_frame;
+            const long lead_in = std::min(spans_lead_in_drawn(run.spans), span.first_frame);
+            show_progress(&run.lead_in, lead_in);
+            past_start = lead_in == span.first_frame;
             if (past_start) {
                 end_progress(&run.lead_in);
                 start_progress(&run.progress, span.frames, span.fps, "frame");
@@ -241,8 +240,6 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
     finish_music();
 
     if (!write_span_list(run.spans, span.fps, parts.span_list, &error)) end_capture(1, error);
-    close(run.encoder.log_fd);
-    run.encoder.log_fd = -1;
     if (!start_encoder(kind, span.fps, run.output.temp_path, join_spans, parts, &run.encoder,
                        &error))
         end_capture(1, error);

@@ -24,6 +24,9 @@ constexpr int pipe_bytes = 1 << 20;
 void append(std::vector<std::string>* to, std::initializer_list<const char*> args) {
     for (const char* a : args) to->push_back(a);
 }
+
+bool takes_frames(EncoderJob job) { return job == encode_frames_and_music || job == encode_frames; }
+bool takes_music(EncoderJob job) { return job == encode_frames_and_music || job == encode_music; }
 }  // namespace
 
 std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target,
@@ -32,8 +35,8 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
         std::to_string(frame_size.width) + "x" + std::to_string(frame_size.height);
     const std::string rate = std::to_string(fps);
     const std::string music = std::to_string(music_rate);
-    const bool frames = job == encode_frames_and_music || job == encode_frames;
-    const bool sound = job == encode_frames_and_music || job == encode_music;
+    const bool frames = takes_frames(job);
+    const bool sound = takes_music(job);
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
     // Inputs on pipes: ffmpeg reads each on a thread of its own, queues sized so that
     // neither waits for the other. The frames come as the read-back gives them (BGRA, the
@@ -108,8 +111,8 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
 
 bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJob job,
                    const JoinInputs& inputs, Encoder* encoder, std::string* error) {
-    const bool frames = job == encode_frames_and_music || job == encode_frames;
-    const bool sound = job == encode_frames_and_music || job == encode_music;
+    const bool frames = takes_frames(job);
+    const bool sound = takes_music(job);
     int video[2] = {-1, -1}, audio[2] = {-1, -1};
     if ((frames && pipe2(video, O_CLOEXEC) != 0) || (sound && pipe2(audio, O_CLOEXEC) != 0)) {
         *error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
@@ -118,6 +121,7 @@ bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJ
         return false;
     }
     if (frames) fcntl(video[1], F_SETPIPE_SZ, pipe_bytes);
+    if (encoder->log_fd >= 0) close(encoder->log_fd);  // the last job's, read by now
     encoder->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
     std::vector<ChildFd> fds;
     if (frames) fds.push_back({video[0], 0});

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_output.h"
+#include "capture/capture_options.h"
 
 struct Encoder {
     pid_t pid = -1;
@@ -36,14 +36,11 @@ struct JoinInputs {
 
 // ffmpeg's command line for the output kind and job, writing to `target`.
 std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target,
-                                           EncoderJob job = encode_frames_and_music,
-                                           const JoinInputs& inputs = {});
-// The pipes it has are those its job reads: frames for the frames, music for the music.
+                                           EncoderJob job, const JoinInputs& inputs);
+// The pipes it has are those its job reads: frames for the frames, music for the music. An
+// Encoder used before (its ffmpeg finished) may be started again for the next job.
 bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJob job,
                    const JoinInputs& inputs, Encoder* encoder, std::string* error);
-inline bool start_encoder(const CaptureOutput& out, int fps, Encoder* encoder, std::string* error) {
-    return start_encoder(out.kind, fps, out.temp_path, encode_frames_and_music, {}, encoder, error);
-}
 // Writes `rows` rows of `row_bytes` each, the first at `first` and each next `step` bytes
 // on (negative for glReadPixels' bottom-up rows, so that none is copied to turn the
 // picture upright); false with errno when the pipe is broken, or when a signal interrupted

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "capture/capture_output.h"
 #include "capture/child_process.h"
 #include "capture/encoder.h"
 #include "capture/frame_size.h"
@@ -38,12 +39,6 @@ std::string program_path() {
     return path;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at; !from.empty() && (at = text.find(from)) != std::string::npos;)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // What a span's process said before it failed, as the user's capture would have said it.
 std::string failure_of(const SpanWorker& w, int status, const std::string& output) {
     const std::string frames =
@@ -58,7 +53,7 @@ std::string failure_of(const SpanWorker& w, int status, const std::string& outpu
     if (said.empty())
         return "the process drawing " + frames + " failed with status " +
                std::to_string(WEXITSTATUS(status));
-    return replaced(said, w.segment, output);
+    return said_of_output(said, w.segment, output);
 }
 
 void close_fd(int* fd) {
@@ -178,13 +173,12 @@ SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::s
         for (std::size_t i = 0; i < waiting.size(); ++i)
             if (waiting[i].revents) read_reports(of[i]);
     for (SpanWorker& w : run->workers) {
-        if (w.ended || w.report_fd >= 0) continue;
+        if (w.pid < 0 || w.report_fd >= 0) continue;
         // Its pipe closed as it ended: it is reaped at once.
         int status = 0;
         pid_t r;
         while ((r = waitpid(w.pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        w.ended = true;
         w.pid = -1;
         if (r < 0) {
             *error = "a process drawing frames was lost";
@@ -196,7 +190,7 @@ SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::s
         }
     }
     for (const SpanWorker& w : run->workers)
-        if (!w.ended) return spans_running;
+        if (w.pid >= 0) return spans_running;
     return spans_done;
 }
 
@@ -216,10 +210,9 @@ long spans_lead_in_drawn(const SpanRun& run) {
 void stop_span_workers(SpanRun* run) {
     // All told first, so that they end together rather than one after another.
     for (SpanWorker& w : run->workers)
-        if (!w.ended && w.pid > 0) kill(w.pid, SIGTERM);
+        if (w.pid > 0) kill(w.pid, SIGTERM);
     for (SpanWorker& w : run->workers) {
-        if (!w.ended && w.pid > 0) stop_child(w.pid, SIGTERM, 5.0);
-        w.ended = true;
+        if (w.pid > 0) stop_child(w.pid, SIGTERM, 5.0);
         w.pid = -1;
         close_fd(&w.report_fd);
         close_fd(&w.log_fd);

@@ -30,11 +30,10 @@ struct SpanReport {
 struct SpanWorker {
     FrameRange range{};
     std::string segment;  // the file it writes
-    pid_t pid = -1;
+    pid_t pid = -1;      // -1 once it has been reaped
     int report_fd = -1;  // our end of its report pipe; -1 once it closed
     int log_fd = -1;     // its standard error, kept for the message of a failure
     SpanReport report{};
-    bool ended = false;
 };
 
 // The processes of one capture in spans, on the main thread.
@@ -43,7 +42,7 @@ struct SpanRun {
 };
 
 // Spans for a capture that leaves their number to the machine: one for every two cores,
-// each at least four seconds of the show, at most max_capture_jobs; 1 (drawing in this
+// each at least four seconds of the show, at most eight; 1 (drawing in this
 // process) for a directory of frames, whose PNG files are numbered by one ffmpeg.
 int automatic_jobs(const CaptureSpan& span, OutputKind kind, int cores);
 // The cores this process may run on.

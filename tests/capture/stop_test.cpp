@@ -158,6 +158,8 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
     ScratchDir dir, tools;
     const std::string output = dir / "show.mkv";
     SilentXServer silent_x;
+    // The stages of one process, and those of a capture in three spans.
+    const char* jobs = c.stage == spans_drawing || c.stage == spans_finishing ? "3" : "1";
     CaptureCall call;
     switch (c.stage) {
     case private_display_silent: {
@@ -177,22 +179,14 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
         call = capture_call({"--start", "3600", "--seconds", "1", output});
         break;
     case writing:
-        call = capture_call({"--jobs", "1", "--seconds", "60", output});
-        break;
-    case finishing: {
-        const std::string path = hanging_ffmpeg(tools);
-        ASSERT_FALSE(path.empty());
-        call = capture_call({"--jobs", "1", "--seconds", "0.2", output});
-        call.env = {{"PATH", path}};
-        break;
-    }
     case spans_drawing:
-        call = capture_call({"--jobs", "3", "--seconds", "60", output});
+        call = capture_call({"--jobs", jobs, "--seconds", "60", output});
         break;
+    case finishing:
     case spans_finishing: {
         const std::string path = hanging_ffmpeg(tools);
         ASSERT_FALSE(path.empty());
-        call = capture_call({"--jobs", "3", "--seconds", "0.2", output});
+        call = capture_call({"--jobs", jobs, "--seconds", "0.2", output});
         call.env = {{"PATH", path}};
         break;
     }
