@@ -116,9 +116,11 @@ string(CONCAT CPACK_COMPONENT_SHOW_DESCRIPTION
   "${DEMO_CAPTURE_PACKAGE_NAME}.")
 # GLFW opens these at run time (full screen needs XRandR), so dpkg-shlibdeps does not see
 # them in the binary; Mesa's drivers come with libgl1. The show runs silently without a
-# sound server.
+# sound server. Either one satisfies a desktop that has it; on a machine with neither, apt
+# installs the first: PipeWire's, Debian 12's default, which brings 122 packages with the
+# show against 210 with PulseAudio (whose ALSA plugins pull in FFmpeg's codec library).
 set(CPACK_DEBIAN_SHOW_PACKAGE_DEPENDS "libxrandr2, libxinerama1, libxcursor1, libxi6")
-set(CPACK_DEBIAN_SHOW_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+set(CPACK_DEBIAN_SHOW_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 
 # The icon's and the installed layout's tests (kept beside this file's rules rather than
 # in tests/CMakeLists.txt's list, which runs before these rules exist).
