@@ -86,9 +86,10 @@ step_run() {
 # as show.deb and capture.deb beside the logs for namespace.sh to install into a root of
 # their own.
 step_package() {
-    local show_deb capture_deb
-    read -r show_deb capture_deb < <(tools/package/deb.sh | tail -n 1)
-    [ -f "$show_deb" ] && [ -f "$capture_deb" ] || { echo "deb.sh named no two packages"; return 1; }
+    local debs show_deb capture_deb
+    debs=$(tools/package/deb.sh | tail -n 1)
+    read -r show_deb capture_deb <<<"$debs"
+    [ -f "$show_deb" ] && [ -f "$capture_deb" ] || { echo "deb.sh named no two packages: '$debs'"; return 1; }
     cp "$show_deb" "$logs/show.deb"
     cp "$capture_deb" "$logs/capture.deb"
     echo "built $(basename "$show_deb") and $(basename "$capture_deb")"
