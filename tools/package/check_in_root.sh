@@ -45,7 +45,7 @@ rows=(
 )
 for row in "${rows[@]}"; do
     IFS='|' read -r package debs must must_not files <<<"$row"
-    step "what 'apt install ./$package.deb' would install"
+    step "what 'apt install ./$package.deb' would install$([ "$package" = "$capture" ] && echo ", the show's .deb beside it")"
     # (One word a .deb.)
     # shellcheck disable=SC2086
     would_install $debs > "$work/$package.with" || { cat "$work/sim.err" >&2; fail "apt cannot install $package"; }
