@@ -18,7 +18,8 @@ build_packages=(
 # Xvfb, and Xorg on the dummy video driver for a screen with real video modes (xrandr to
 # read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with
 # its pulse server and session manager on a bus of their own, the X clients and the second
-# module player the tests look through. GLFW/glfw3native.h, which the tests' own X window
+# module player the tests look through, the validators of the installed desktop entry and
+# AppStream metainfo and xmllint to read the latter. GLFW/glfw3native.h, which the tests' own X window
 # code includes, includes the XRandR header, and libglfw3-dev does not bring it.
 test_packages=(
     libgtest-dev libxrandr-dev
@@ -27,16 +28,16 @@ test_packages=(
     pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
-    binutils desktop-file-utils
+    binutils desktop-file-utils appstream libxml2-utils
     # The window managers of the X11 desktops the show is tried on: i3, Xfce's and GNOME's.
     i3-wm xfwm4 mutter
 )
 # The Wayland desktops, each showing the show through its Xwayland: GNOME's mutter, weston,
 # KDE's kwin (without its recommends, which are a whole Plasma desktop) and sway.
 test_packages+=(mutter weston kwin-wayland sway xwayland)
-# cpack's dpkg-shlibdeps and file, lintian, and the desktop entry's validator.
+# cpack's dpkg-shlibdeps and file, lintian, the desktop entry's validator and AppStream's.
 package_packages=(
-    dpkg-dev file lintian desktop-file-utils
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 # capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.

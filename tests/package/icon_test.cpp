@@ -1,7 +1,8 @@
-// The menu icons the build paints: each decodes to its size, shows the logo's first
-// letter pixel for pixel in whole-pixel blocks, centred on an opaque tile with
-// transparent rounded corners. The logo is read straight from its BMP bytes here, not
-// through the decoder the icon painter uses.
+// The menu icons the build paints: each decodes to its size, shows its letter pixel for
+// pixel in whole-pixel blocks, centred on an opaque tile with transparent rounded corners.
+// From 48 pixels up the letter is the logo's first, read straight from its BMP bytes here,
+// not through the decoder the icon painter uses; below, it is the small drawing of it in
+// tools/icon/, painted by the logo's painter.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +20,9 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #endif
 #include <stb_image.h>
+
+#include "logo_art.h"
+#include "logo_paint.h"
 
 namespace {
 
@@ -53,6 +57,18 @@ Logo read_logo() {
     for (int y = 0; y < logo.height; ++y)
         for (int x = 0; x < logo.width; ++x)
             logo.index.push_back(b.at(pixels_at + (logo.height - 1 - y) * row_bytes + x));
+    return logo;
+}
+
+// A small letter's outline, painted as make_icon paints it, `depth` cells deep.
+Logo read_small_letter(const std::string& path, int depth) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string source{std::istreambuf_iterator<char>(in), {}};
+    Logo logo;
+    logo.width = LogoMask::width;
+    logo.height = LogoMask::height;
+    for (const std::uint8_t i : paint_logo(parse_logo_art(source), depth)) logo.index.push_back(i);
+    for (const Rgb& c : logo_palette()) logo.palette.push_back({c.red, c.green, c.blue, 255});
     return logo;
 }
 
@@ -102,28 +118,50 @@ Icon read_icon(int size) {
     return icon;
 }
 
-constexpr int grid = 64;  // the icon's cells a side, whatever its size in pixels
+// Each size in the theme: its pixels, the cells a side of the picture it enlarges, the
+// transparent border around that picture, and the letter it shows (the logo's own, or a
+// small drawing of it with its depth in cells).
+struct IconCase {
+    int size, grid, border;
+    const char* letter;  // "logo", or a file in tools/icon/
+    int depth;
+};
+const IconCase icon_cases[] = {
+    {16, 16, 0, "letter_16.txt", 1}, {22, 22, 0, "letter_22.txt", 1},
+    {24, 22, 1, "letter_22.txt", 1}, {32, 16, 0, "letter_16.txt", 1},
+    {48, 48, 0, "logo", 0},          {64, 64, 0, "logo", 0},
+    {128, 64, 0, "logo", 0},         {256, 64, 0, "logo", 0},
+};
 
-class MenuIcon : public testing::TestWithParam<int> {};
+Logo letters_of(const IconCase& c) {
+    return std::string(c.letter) == "logo"
+               ? read_logo()
+               : read_small_letter(std::string(ICON_LETTERS_DIR) + "/" + c.letter, c.depth);
+}
+
+class MenuIcon : public testing::TestWithParam<IconCase> {};
 
 TEST_P(MenuIcon, DecodesToItsSizeWithAlpha) {
-    const Icon icon = read_icon(GetParam());
+    const Icon icon = read_icon(GetParam().size);
     ASSERT_FALSE(icon.rgba.empty()) << stbi_failure_reason();
-    EXPECT_EQ(icon.width, GetParam());
-    EXPECT_EQ(icon.height, GetParam());
+    EXPECT_EQ(icon.width, GetParam().size);
+    EXPECT_EQ(icon.height, GetParam().size);
     EXPECT_EQ(icon.channels, 4) << "stored as RGBA, so the corners can be transparent";
 }
 
-TEST_P(MenuIcon, ShowsTheLogosFirstLetterPixelForPixelCentredOnTheTile) {
-    const Logo logo = read_logo();
-    const Icon icon = read_icon(GetParam());
-    ASSERT_EQ(icon.width, GetParam());
-    const int scale = icon.width / grid;
+TEST_P(MenuIcon, ShowsItsLetterPixelForPixelCentredOnTheTile) {
+    const IconCase& c = GetParam();
+    const Logo logo = letters_of(c);
+    const Icon icon = read_icon(c.size);
+    ASSERT_EQ(icon.width, c.size);
+    const int scale = (c.size - 2 * c.border) / c.grid;
+    ASSERT_EQ(scale * c.grid + 2 * c.border, c.size) << "the case's own arithmetic";
     const Box letter = first_letter(logo);
-    ASSERT_GT(letter.width(), grid / 2) << "the letter fills much of the icon";
+    ASSERT_GT(letter.width(), c.grid / 2) << "the letter fills much of the icon";
+    ASSERT_GT(letter.height(), c.grid / 2);
 
     // The tile's colour, from the middle of the top edge, where no letter reaches.
-    const Rgba tile = icon.at(icon.width / 2, 0);
+    const Rgba tile = icon.at(icon.width / 2, c.border);
     EXPECT_EQ(tile[3], 255);
     for (const Rgba& c : logo.palette)
         EXPECT_NE(c, tile) << "the tile stands apart from the letter";
@@ -134,8 +172,8 @@ TEST_P(MenuIcon, ShowsTheLogosFirstLetterPixelForPixelCentredOnTheTile) {
             if (icon.at(x, y)[3] != 0 && icon.at(x, y) != tile) drawn.take(x, y);
     ASSERT_EQ(drawn.width(), letter.width() * scale);
     ASSERT_EQ(drawn.height(), letter.height() * scale);
-    ASSERT_EQ(drawn.left % scale, 0) << "the letter sits on whole cells";
-    ASSERT_EQ(drawn.top % scale, 0);
+    ASSERT_EQ((drawn.left - c.border) % scale, 0) << "the letter sits on whole cells";
+    ASSERT_EQ((drawn.top - c.border) % scale, 0);
     const int right_margin = icon.width - 1 - drawn.right,
               bottom_margin = icon.height - 1 - drawn.bottom;
     EXPECT_LE(std::abs(drawn.left - right_margin), scale) << "centred across";
@@ -155,25 +193,49 @@ TEST_P(MenuIcon, ShowsTheLogosFirstLetterPixelForPixelCentredOnTheTile) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// Sharp: every cell of the grid is one colour, all its pixels alike, and the border
+// around the grid is transparent.
+TEST_P(MenuIcon, IsAWholePixelEnlargementOfItsCells) {
+    const IconCase& c = GetParam();
+    const Icon icon = read_icon(c.size);
+    ASSERT_EQ(icon.width, c.size);
+    const int scale = (c.size - 2 * c.border) / c.grid;
+    int blurred = 0;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) {
+            const int cx = x - c.border, cy = y - c.border;
+            const bool in_grid = cx >= 0 && cy >= 0 && cx < scale * c.grid && cy < scale * c.grid;
+            if (!in_grid) {
+                EXPECT_EQ(icon.at(x, y)[3], 0) << "border pixel (" << x << ", " << y << ")";
+                continue;
+            }
+            const Rgba cell = icon.at(c.border + cx / scale * scale, c.border + cy / scale * scale);
+            if (icon.at(x, y) != cell && ++blurred <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs from its cell's first";
+        }
+    EXPECT_EQ(blurred, 0);
+}
+
 TEST_P(MenuIcon, CornersAreTransparentAndTheEdgesOpaque) {
-    const Icon icon = read_icon(GetParam());
-    ASSERT_EQ(icon.width, GetParam());
-    const int last = icon.width - 1, middle = icon.width / 2;
-    for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+    const IconCase& c = GetParam();
+    const Icon icon = read_icon(c.size);
+    ASSERT_EQ(icon.width, c.size);
+    const int first = c.border, last = icon.width - 1 - c.border, middle = icon.width / 2;
+    for (auto [x, y] : {std::pair{first, first}, {last, first}, {first, last}, {last, last}})
         EXPECT_EQ(icon.at(x, y)[3], 0) << "corner (" << x << ", " << y << ")";
-    for (auto [x, y] : {std::pair{middle, 0}, {middle, last}, {0, middle}, {last, middle}})
+    for (auto [x, y] : {std::pair{middle, first}, {middle, last}, {first, middle}, {last, middle}})
         EXPECT_EQ(icon.at(x, y)[3], 255) << "edge (" << x << ", " << y << ")";
     // Rounded the same way at all four corners: the picture is symmetric outside the letter.
     for (int y = 0; y < icon.height / 4; ++y)
         for (int x = 0; x < icon.width / 4; ++x) {
-            const int alpha = icon.at(x, y)[3];
-            ASSERT_EQ(icon.at(last - x, y)[3], alpha) << x << ", " << y;
-            ASSERT_EQ(icon.at(x, last - y)[3], alpha) << x << ", " << y;
-            ASSERT_EQ(icon.at(last - x, last - y)[3], alpha) << x << ", " << y;
+            const int alpha = icon.at(x, y)[3], end = icon.width - 1;
+            ASSERT_EQ(icon.at(end - x, y)[3], alpha) << x << ", " << y;
+            ASSERT_EQ(icon.at(x, end - y)[3], alpha) << x << ", " << y;
+            ASSERT_EQ(icon.at(end - x, end - y)[3], alpha) << x << ", " << y;
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MenuIcon, testing::Values(64, 128, 256),
-                         [](const auto& info) { return std::to_string(info.param) + "px"; });
+INSTANTIATE_TEST_SUITE_P(Sizes, MenuIcon, testing::ValuesIn(icon_cases),
+                         [](const auto& info) { return std::to_string(info.param.size) + "px"; });
 
 }  // namespace

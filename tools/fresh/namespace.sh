@@ -4,8 +4,8 @@
 # (its changes go to WORK), mounts what a booted machine has (/proc, /sys, /dev with
 # /dev/pts and /dev/shm, a tmpfs /tmp), clones COMMIT from GIT_DIR with the root's own git
 # and runs the commit's tools/fresh/steps.sh there as root with a clean environment. Then
-# installs the Debian package those steps built into a second overlay over the same ROOT,
-# runs it and removes it (tools/package/check_in_root.sh). Every
+# installs the Debian packages those steps built into a second overlay over the same ROOT,
+# runs them and removes them (tools/package/check_in_root.sh). Every
 # mount made here belongs to this mount namespace and goes with it; every process started
 # here belongs to this PID namespace and is killed when this script ends.
 set -euo pipefail
@@ -78,14 +78,14 @@ printf 'fresh: %-18s PASS  %.1f s\n' clone "$(awk -v a="$start" -v b="$(date +%s
 
 inside "$m" /root/demo/tools/fresh/steps.sh || exit
 
-# The package the steps built, installed where nothing else is: a second overlay over the
-# same cached root, so that its Depends alone must bring what the show needs.
+# The packages the steps built, installed where nothing else is: a second overlay over the
+# same cached root, so that their Depends alone must bring what the show and capture need.
 start=$(date +%s.%N)
 boot_root installer
 i=$work/installer/merged
-cp "$logs/package.deb" "$m/root/demo/tools/package/check_in_root.sh" "$i/tmp/"
+cp "$logs/show.deb" "$logs/capture.deb" "$m/root/demo/tools/package/check_in_root.sh" "$i/tmp/"
 status=0
-inside "$i" bash /tmp/check_in_root.sh /tmp/package.deb > "$logs/install.log" 2>&1 || status=$?
+inside "$i" bash /tmp/check_in_root.sh /tmp/show.deb /tmp/capture.deb > "$logs/install.log" 2>&1 || status=$?
 seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 if [ "$status" != 0 ]; then
     echo "fresh: $(printf '%-18s' install) FAIL  $seconds s (status $status); its last lines:"

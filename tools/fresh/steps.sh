@@ -82,13 +82,17 @@ step_run() {
     tools/package_audit.sh build/release
 }
 
-# The Debian package, as the README's Install section makes it (lintian included), kept as
-# package.deb beside the logs for namespace.sh to install into a root of its own.
+# The Debian packages, as the README's Install section makes them (lintian included), kept
+# as show.deb and capture.deb beside the logs for namespace.sh to install into a root of
+# their own.
 step_package() {
-    local deb
-    deb=$(tools/package/deb.sh | tail -n 1)
-    cp "$deb" "$logs/package.deb"
-    echo "built $(basename "$deb")"
+    local debs show_deb capture_deb
+    debs=$(tools/package/deb.sh | tail -n 1)
+    read -r show_deb capture_deb <<<"$debs"
+    [ -f "$show_deb" ] && [ -f "$capture_deb" ] || { echo "deb.sh named no two packages: '$debs'"; return 1; }
+    cp "$show_deb" "$logs/show.deb"
+    cp "$capture_deb" "$logs/capture.deb"
+    echo "built $(basename "$show_deb") and $(basename "$capture_deb")"
 }
 
 # The colours ("r,g,b") five pixels in from the four corners of WINDOW, from one screenshot.

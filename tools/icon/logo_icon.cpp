@@ -48,10 +48,10 @@ Box first_letter(const RgbaPicture& logo) {
 
 // Whether grid cell (x, y) lies on the tile: everywhere but outside the quarter circles
 // that round its corners, judged at the cell's centre.
-bool on_tile(int x, int y) {
-    const int r = icon_corner_radius;
-    const int cx = x < r ? r : x >= icon_grid - r ? icon_grid - r : -1;
-    const int cy = y < r ? r : y >= icon_grid - r ? icon_grid - r : -1;
+bool on_tile(int grid, int x, int y) {
+    const int r = icon_corner_radius(grid);
+    const int cx = x < r ? r : x >= grid - r ? grid - r : -1;
+    const int cy = y < r ? r : y >= grid - r ? grid - r : -1;
     if (cx < 0 || cy < 0) return true;
     // In half cells, so the centre (x + 1/2) stays an integer.
     const int dx = 2 * x + 1 - 2 * cx, dy = 2 * y + 1 - 2 * cy;
@@ -60,21 +60,24 @@ bool on_tile(int x, int y) {
 
 }  // namespace
 
-RgbaPicture logo_icon(const RgbaPicture& logo, int size) {
-    if (size <= 0 || size % icon_grid != 0)
-        throw std::invalid_argument("the icon size must be a positive multiple of 64");
+RgbaPicture logo_icon(const RgbaPicture& logo, int grid, int size) {
+    const int scale = grid > 0 ? size / grid : 0, border = (size - scale * grid) / 2;
+    if (grid <= 0 || scale <= 0 || size - scale * grid != 2 * border || border > 1)
+        throw std::invalid_argument(
+            "the icon size must be a whole multiple of the grid, or "
+            "one with two pixels more");
     const Box letter = first_letter(logo);
-    if (letter.width > icon_grid - 2 || letter.height > icon_grid - 2)
+    if (letter.width > grid - 2 || letter.height > grid - 2)
         throw std::invalid_argument("the logo's first letter is larger than the icon");
     // Centred; an odd margin leaves the extra cell on the right and below, where the
     // letter's extruded side already weighs it that way.
-    const int left = (icon_grid - letter.width) / 2, top = (icon_grid - letter.height) / 2;
+    const int left = (grid - letter.width) / 2, top = (grid - letter.height) / 2;
 
-    std::vector<std::uint8_t> grid(icon_grid * icon_grid * 4, 0);
-    for (int y = 0; y < icon_grid; ++y)
-        for (int x = 0; x < icon_grid; ++x) {
-            if (!on_tile(x, y)) continue;
-            std::uint8_t* out = &grid[(y * icon_grid + x) * 4];
+    std::vector<std::uint8_t> cells(std::size_t(grid) * grid * 4, 0);
+    for (int y = 0; y < grid; ++y)
+        for (int x = 0; x < grid; ++x) {
+            if (!on_tile(grid, x, y)) continue;
+            std::uint8_t* out = &cells[(std::size_t(y) * grid + x) * 4];
             const int lx = letter.left + x - left, ly = letter.top + y - top;
             const bool in_letter = lx >= letter.left && lx < letter.left + letter.width &&
                                    ly >= letter.top && ly < letter.top + letter.height;
@@ -86,12 +89,11 @@ RgbaPicture logo_icon(const RgbaPicture& logo, int size) {
             out[3] = 255;
         }
 
-    const int scale = size / icon_grid;
-    RgbaPicture icon{size, size, std::vector<std::uint8_t>(std::size_t(size) * size * 4)};
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    RgbaPicture icon{size, size, std::vector<std::uint8_t>(std::size_t(size) * size * 4, 0)};
+    for (int y = 0; y < scale * grid; ++y)
+        for (int x = 0; x < scale * grid; ++x)
             for (int c = 0; c < 4; ++c)
-                icon.rgba[(std::size_t(y) * size + x) * 4 + c] =
-                    grid[((y / scale) * icon_grid + x / scale) * 4 + c];
+                icon.rgba[(std::size_t(y + border) * size + x + border) * 4 + c] =
+                    cells[(std::size_t(y / scale) * grid + x / scale) * 4 + c];
     return icon;
 }

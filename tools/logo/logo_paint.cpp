@@ -9,9 +9,6 @@ constexpr std::uint8_t grey_1 = 1;  // greys run 1 (darkest) to 8
 constexpr std::uint8_t gold_1 = 9;  // golds run 9 (darkest) to 18
 constexpr std::uint8_t white = 19;
 
-// How far the letters stand out of the picture, in pixels down and to the right.
-constexpr int depth = 3;
-
 // The letter band: ascenders start at top_row, the baseline is bottom_row.
 struct Band {
     int top_row = LogoMask::height;
@@ -65,7 +62,7 @@ bool faces_down(const LogoMask& m, int x, int y) {
 
 // The sides of the extruded letters: faces below a letter catch more light than the
 // faces on its right, and both fade with depth.
-std::uint8_t paint_side(const LogoMask& m, int x, int y) {
+std::uint8_t paint_side(const LogoMask& m, int depth, int x, int y) {
     for (int k = 1; k <= depth; ++k) {
         if (!m.at(x - k, y - k)) continue;
         const int light = faces_down(m, x - k, y - k) ? 7 : 4;
@@ -90,12 +87,12 @@ std::array<Rgb, logo_colours> logo_palette() {
     // clang-format on
 }
 
-std::vector<std::uint8_t> paint_logo(const LogoMask& mask) {
+std::vector<std::uint8_t> paint_logo(const LogoMask& mask, int depth) {
     const Band band = letter_band(mask);
     std::vector<std::uint8_t> pixels(LogoMask::width * LogoMask::height, black);
     for (int y = 0; y < LogoMask::height; ++y)
         for (int x = 0; x < LogoMask::width; ++x)
             pixels[y * LogoMask::width + x] =
-                mask.at(x, y) ? paint_letter(mask, band, x, y) : paint_side(mask, x, y);
+                mask.at(x, y) ? paint_letter(mask, band, x, y) : paint_side(mask, depth, x, y);
     return pixels;
 }

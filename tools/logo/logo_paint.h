@@ -16,5 +16,9 @@ struct Rgb {
 constexpr int logo_colours = 20;
 std::array<Rgb, logo_colours> logo_palette();
 
-// Palette indices, row-major, top row first, LogoMask::width x LogoMask::height.
-std::vector<std::uint8_t> paint_logo(const LogoMask& mask);
+// How far the letters stand out of the picture, in pixels down and to the right.
+constexpr int logo_depth = 3;
+
+// Palette indices, row-major, top row first, LogoMask::width x LogoMask::height. A
+// smaller `depth` paints the small letters of the menu icon (tools/icon/).
+std::vector<std::uint8_t> paint_logo(const LogoMask& mask, int depth = logo_depth);

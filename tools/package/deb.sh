@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the show: a Release build in build/package, then
-# cpack -G DEB, then lintian over the result. Installs what is missing first.
-# Prints the path of the .deb on the last line.
+# Builds the Debian packages of the show: a Release build in build/package, then
+# cpack -G DEB, which makes two from it (vantrel-tollmere, the show, and
+# vantrel-tollmere-capture), then lintian over both and AppStream's validator over the
+# show's files as the package unpacks them. Installs what is missing first.
+# Prints the paths of the two .deb files on the last line, the show's first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -26,12 +28,21 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; echo "deb.sh: cpack failed" >&2; exit 1; }
 
-debs=("$build"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "deb.sh: cpack made no single package in $build" >&2; exit 1; }
+show_deb=("$build"/vantrel-tollmere_*.deb)
+capture_deb=("$build"/vantrel-tollmere-capture_*.deb)
+debs=("${show_deb[@]}" "${capture_deb[@]}")
+[ ${#debs[@]} -eq 2 ] && [ -f "${show_deb[0]}" ] && [ -f "${capture_deb[0]}" ] && [ "$(ls "$build"/*.deb | wc -l)" -eq 2 ] ||
+    { echo "deb.sh: cpack did not make the two packages in $build" >&2; exit 1; }
 # Any tag fails the build, down to the pedantic ones (the hardening checks are notes).
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic --tag-display-limit 0 \
-    "${debs[0]}" >&2 || { echo "deb.sh: lintian refuses ${debs[0]}" >&2; exit 1; }
+    "${debs[@]}" >&2 || { echo "deb.sh: lintian refuses ${debs[*]}" >&2; exit 1; }
+# Software centres read the show's metainfo from the installed tree; every remark counts.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "${show_deb[0]}" "$unpacked"
+report=$(appstreamcli validate-tree --pedantic --no-net "$unpacked" 2>&1) && ! grep -Eq '^[[:space:]]*[EWIP]: ' <<<"$report" ||
+    { echo "$report" >&2; echo "deb.sh: appstreamcli validate-tree refuses ${show_deb[0]}" >&2; exit 1; }
 # The show's goal is 64 KiB; the packaged copy is stripped, as the benchmark measures it.
-bytes=$(dpkg-deb --fsys-tarfile "${debs[0]}" | tar -xO ./usr/bin/demo | wc -c)
-echo "deb.sh: the packaged demo is $bytes bytes (goal: at most 65536)" >&2
-echo "${debs[0]}"
+bytes=$(wc -c < "$unpacked/usr/bin/vantrel-tollmere")
+echo "deb.sh: the packaged show is $bytes bytes (goal: at most 65536)" >&2
+echo "${debs[*]}"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# try_in_root.sh DEB: makes a throw-away minimal Debian 12 root with mmdebstrap (from this
-# machine's own apt sources), enters it in private mount and process namespaces with
-# /proc, /dev and /sys mounted, runs check_in_root.sh there on DEB, and removes the root.
+# try_in_root.sh SHOW.deb CAPTURE.deb: makes a throw-away minimal Debian 12 root with
+# mmdebstrap (from this machine's own apt sources), enters it in private mount and process
+# namespaces with /proc, /dev and /sys mounted, runs check_in_root.sh there on the two
+# packages (tools/package/deb.sh prints their paths last), and removes the root.
 # Needs root. KEEP_ROOT=1 keeps the root (its path is printed) for a look afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-[ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: $0 PACKAGE.deb" >&2; exit 2; }
+[ $# -eq 2 ] && [ -f "$1" ] && [ -f "$2" ] || { echo "usage: $0 SHOW.deb CAPTURE.deb" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "try_in_root.sh: needs root (mmdebstrap, unshare, chroot)" >&2; exit 1; }
-deb=$(realpath "$1")
+show_deb=$(realpath "$1") capture_deb=$(realpath "$2")
 command -v mmdebstrap >/dev/null ||
     { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null; }
 
@@ -28,7 +29,7 @@ trap finish EXIT
 
 echo "== making a minimal bookworm root in $root"
 mmdebstrap --quiet --variant=apt bookworm "$root" "${sources[@]}"
-cp "$deb" "$here/check_in_root.sh" "$root/tmp/"
+cp "$show_deb" "$capture_deb" "$here/check_in_root.sh" "$root/tmp/"
 
 # The mounts live in the private mount namespace and vanish with it; they are undone
 # explicitly all the same, so nothing stays mounted under the root while it is removed.
@@ -43,4 +44,4 @@ unshare --mount --pid --fork --propagation private -- /bin/bash -euc '
         /bin/bash /tmp/check_in_root.sh "$@" || status=$?
     umount -R "$root/dev" "$root/proc" "$root/sys" "$root/run"
     exit $status
-' _ "$root" "/tmp/$(basename "$deb")"
+' _ "$root" "/tmp/$(basename "$show_deb")" "/tmp/$(basename "$capture_deb")"
