@@ -10,3 +10,6 @@ std::size_t yuv420_frame_bytes(int width, int height);
 // From glReadPixels' BGRA rows (bottom row first; width and height even) into `yuv`, the
 // planes one after the other. Each chroma sample is of the 2 x 2 pixels it covers.
 void bgra_to_yuv420(const unsigned char* bottom_up_bgra, int width, int height, unsigned char* yuv);
+// The instruction set the conversion runs with on this processor, in Highway's name for it
+// ("AVX2", "NEON", "SCALAR"...), as the benchmark and the tests report it.
+const char* yuv_frame_target();

@@ -3,6 +3,7 @@
 // chroma sample the mean of its column pair filtered down the rows with capture's eight
 // taps.
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +180,15 @@ struct FrameCase {
     int width, height;
 };
 
-TEST(YuvFrame, GivesTheIntegerFormulasBytesExactly) {
+// Each instruction set that the conversion is compiled for and this processor has, made the
+// only one there is in its turn.
+class YuvFrameTargets : public testing::TestWithParam<std::int64_t> {
+    void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+};
+
+TEST_P(YuvFrameTargets, GiveTheIntegerFormulasBytesExactly) {
+    hwy::SetSupportedTargetsForTest(GetParam());
+    ASSERT_STREQ(yuv_frame_target(), hwy::TargetName(GetParam()));
     const FrameCase cases[] = {{2, 2},  {6, 4},   {14, 6},  {18, 10}, {30, 2},    {34, 12},
                                {62, 8}, {66, 14}, {98, 18}, {130, 4}, {1030, 22}, {1920, 1080}};
     for (const auto& [width, height] : cases) {
@@ -192,4 +201,8 @@ TEST(YuvFrame, GivesTheIntegerFormulasBytesExactly) {
                                       << " is " << int(*got) << ", not " << int(*wanted);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, YuvFrameTargets,
+                         testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
+                         [](const auto& info) { return std::string(hwy::TargetName(info.param)); });
 }  // namespace
