@@ -1,9 +1,13 @@
 #include "capture/yuv_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "a pixel read as 32 bits is B G R A from the low byte");
 
 // The conversion is written once, with Highway's portable vectors, and compiled for every
 // instruction set Highway knows on the processor family (foreach_target.h includes this
@@ -38,9 +42,6 @@ constexpr std::int32_t row_weights[taps] = {-4, -11, 31, 112, 112, 31, -11, -4};
 constexpr int pair_shift = 8;
 constexpr int final_shift = 15 + 1 - pair_shift + 8;
 constexpr std::int32_t chroma_offset = (128 << final_shift) + (1 << (final_shift - 1));
-// The kernel is symmetric, so each tap is applied once to the sum of its two rows.
-static_assert(row_weights[0] == row_weights[7] && row_weights[1] == row_weights[6] &&
-              row_weights[2] == row_weights[5] && row_weights[3] == row_weights[4]);
 }  // namespace
 #endif
 
@@ -49,72 +50,113 @@ namespace yuv_frame {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// One step is as many pixels (or column pairs, or chroma samples) as a vector has 32-bit
-// lanes; the narrower types are loaded and stored as that many lanes.
+// One step is as many pixels, column pairs or chroma samples as a vector has 32-bit lanes;
+// the bytes are loaded and stored as that many lanes.
 using I32 = hn::ScalableTag<std::int32_t>;
 using U32 = hn::RebindToUnsigned<I32>;
-using I16 = hn::Rebind<std::int16_t, I32>;
+using I16 = hn::Repartition<std::int16_t, I32>;  // two to each 32-bit lane
 using U8 = hn::Rebind<std::uint8_t, I32>;
 using Vec = hn::Vec<I32>;
+using Pairs = hn::Vec<U32>;  // two 16-bit numbers in each lane, the first in the low half
 
-// The channel `shift` bits up in BGRA pixels read as 32-bit lanes.
+// Each lane's low number times `low` plus its high one times `high`, in 32 bits: one
+// instruction on x86-64 (pmaddwd), the 16-bit product that the vectors do fastest.
+HWY_INLINE Vec weighted(Pairs numbers, std::int32_t low, std::int32_t high) {
+    const I32 d;
+    const auto weights =
+        hn::BitCast(I16(), hn::Set(U32(), static_cast<std::uint32_t>(high) << 16 |
+                                              (static_cast<std::uint32_t>(low) & 0xffff)));
+    Vec odd = hn::Zero(d);
+    const Vec even =
+        hn::ReorderWidenMulAccumulate(d, hn::BitCast(I16(), numbers), weights, hn::Zero(d), odd);
+    return hn::RearrangeToOddPlusEven(even, odd);
+}
+
+// The blue and red (or, `shift` 8, green and alpha) bytes of BGRA pixels as pairs.
 template <int shift>
-HWY_INLINE Vec channel(hn::Vec<U32> pixels) {
-    return hn::BitCast(I32(), hn::And(hn::ShiftRight<shift>(pixels), hn::Set(U32(), 0xff)));
+HWY_INLINE Pairs channels(Pairs pixels) {
+    return hn::And(hn::ShiftRight<shift>(pixels), hn::Set(U32(), 0x00ff00ff));
 }
 
-HWY_INLINE Vec weighted(Vec r, Vec g, Vec b, std::int32_t r_weight, std::int32_t g_weight,
-                        std::int32_t b_weight) {
-    const I32 d;
-    return hn::Add(hn::Add(hn::Mul(r, hn::Set(d, r_weight)), hn::Mul(g, hn::Set(d, g_weight))),
-                   hn::Mul(b, hn::Set(d, b_weight)));
+// r, g and b weighted, from the blue-red and green-alpha pairs.
+HWY_INLINE Vec weighted(Pairs blue_red, Pairs green_alpha, std::int32_t r_weight,
+                        std::int32_t g_weight, std::int32_t b_weight) {
+    return hn::Add(weighted(blue_red, b_weight, r_weight), weighted(green_alpha, g_weight, 0));
 }
 
-// Luma of one step of pixels.
-HWY_INLINE void luma_step(const unsigned char* bgra, unsigned char* out) {
-    const auto pixels = hn::LoadU(U32(), reinterpret_cast<const std::uint32_t*>(bgra));
-    const Vec sum = hn::Add(
-        weighted(channel<16>(pixels), channel<8>(pixels), channel<0>(pixels), y_r, y_g, y_b),
-        hn::Set(I32(), luma_offset));
-    hn::StoreU(hn::DemoteTo(U8(), hn::ShiftRight<15>(sum)), U8(), out);
+// The rows' pair chroma is kept by pairs of rows, 2m - 1 and 2m, each lane holding a
+// column's from both: the upper row's in its low half, the lower row's in the high one, so
+// that one load and one multiply-add take two of a chroma sample's taps. An edge row
+// goes to both halves, as it stands for the row beyond the picture too.
+enum class Rows { upper, lower, both };
+
+HWY_INLINE void store_pair_chroma(Vec chroma, Rows rows, std::uint32_t* lanes) {
+    const U32 du;
+    const Pairs v = hn::BitCast(du, chroma);
+    const Pairs low = hn::Set(du, 0xffff);
+    if (rows == Rows::upper)
+        hn::StoreU(hn::And(v, low), du, lanes);
+    else if (rows == Rows::lower)
+        hn::StoreU(hn::Or(hn::And(hn::LoadU(du, lanes), low), hn::ShiftLeft<16>(v)), du, lanes);
+    else
+        hn::StoreU(hn::Or(hn::And(v, low), hn::ShiftLeft<16>(v)), du, lanes);
 }
 
-// Pair chroma of one step of column pairs (twice as many pixels).
-HWY_INLINE void pair_step(const unsigned char* bgra, std::int16_t* cb, std::int16_t* cr) {
-    hn::Vec<U32> left, right;
+HWY_INLINE Vec luma(Pairs blue_red, Pairs green_alpha) {
+    return hn::ShiftRight<15>(
+        hn::Add(weighted(blue_red, green_alpha, y_r, y_g, y_b), hn::Set(I32(), luma_offset)));
+}
+
+// Luma and pair chroma of one step of column pairs (twice as many pixels), read once.
+HWY_INLINE void row_step(const unsigned char* bgra, unsigned char* luma_out, Rows rows,
+                         std::uint32_t* cb, std::uint32_t* cr) {
+    Pairs left, right;
     hn::LoadInterleaved2(U32(), reinterpret_cast<const std::uint32_t*>(bgra), left, right);
-    const Vec r = hn::Add(channel<16>(left), channel<16>(right));
-    const Vec g = hn::Add(channel<8>(left), channel<8>(right));
-    const Vec b = hn::Add(channel<0>(left), channel<0>(right));
-    hn::StoreU(hn::DemoteTo(I16(), hn::ShiftRight<pair_shift>(weighted(r, g, b, cb_r, cb_g, cb_b))),
-               I16(), cb);
-    hn::StoreU(hn::DemoteTo(I16(), hn::ShiftRight<pair_shift>(weighted(r, g, b, cr_r, cr_g, cr_b))),
-               I16(), cr);
+    const Pairs left_br = channels<0>(left), left_ga = channels<8>(left);
+    const Pairs right_br = channels<0>(right), right_ga = channels<8>(right);
+    // A pair's two luma levels side by side in the low 16 bits of its lane, in the order of
+    // the pixels, as the lanes narrowed to 16 bits store them.
+    const Vec both_luma =
+        hn::Or(luma(left_br, left_ga), hn::ShiftLeft<8>(luma(right_br, right_ga)));
+    const hn::Rebind<std::uint16_t, I32> du16;
+    hn::StoreU(hn::DemoteTo(du16, both_luma), du16, reinterpret_cast<std::uint16_t*>(luma_out));
+    // Sums of two bytes: 9 bits, each in its own half.
+    const Pairs blue_red = hn::Add(left_br, right_br);
+    const Pairs green_alpha = hn::Add(left_ga, right_ga);
+    store_pair_chroma(hn::ShiftRight<pair_shift>(weighted(blue_red, green_alpha, cb_r, cb_g, cb_b)),
+                      rows, cb);
+    store_pair_chroma(hn::ShiftRight<pair_shift>(weighted(blue_red, green_alpha, cr_r, cr_g, cr_b)),
+                      rows, cr);
 }
 
-// One step of chroma samples from the pair chroma of their eight rows, from column x on.
-HWY_INLINE void filter_step(const std::int16_t* const* rows, std::size_t x, unsigned char* out) {
-    const I32 d;
-    Vec sum = hn::Set(d, chroma_offset);
-    for (int t = 0; t < taps / 2; ++t) {
-        const Vec near = hn::PromoteTo(d, hn::LoadU(I16(), rows[t] + x));
-        const Vec far = hn::PromoteTo(d, hn::LoadU(I16(), rows[taps - 1 - t] + x));
-        sum = hn::Add(sum, hn::Mul(hn::Add(near, far), hn::Set(d, row_weights[t])));
-    }
+// One step of chroma samples, from column x on, from the four pairs of rows they cover.
+HWY_INLINE void filter_step(const std::uint32_t* const* pairs_of_rows, std::size_t x,
+                            unsigned char* out) {
+    Vec sum = hn::Set(I32(), chroma_offset);
+    for (int t = 0; t < taps; t += 2)
+        sum = hn::Add(sum, weighted(hn::LoadU(U32(), pairs_of_rows[t / 2] + x), row_weights[t],
+                                    row_weights[t + 1]));
     // Saturated to 0-255, which the filter's overshoot at sharp edges can leave.
     hn::StoreU(hn::DemoteTo(U8(), hn::ShiftRight<final_shift>(sum)), U8(), out);
 }
 
-// step(x, to) for x = 0, n, 2n... below count, each writing n bytes of out from x on; the
-// last, where fewer than n are left, writes into a copy of which they are taken.
-template <class Step>
-HWY_INLINE void in_steps(std::size_t count, std::size_t n, unsigned char* out, Step step) {
+// step(x, to) for x = 0, n, 2n... below count, each writing n bytes of each output from x
+// on (to[i] is out[i] + x); the last, where fewer than n are left, writes into copies of
+// which they are taken.
+template <std::size_t outputs, class Step>
+HWY_INLINE void in_steps(std::size_t count, std::size_t n, std::array<unsigned char*, outputs> out,
+                         Step step) {
     std::size_t x = 0;
-    for (; x + n <= count; x += n) step(x, out + x);
+    std::array<unsigned char*, outputs> to;
+    for (; x + n <= count; x += n) {
+        for (std::size_t i = 0; i < outputs; ++i) to[i] = out[i] + x;
+        step(x, to);
+    }
     if (x == count) return;
-    HWY_ALIGN unsigned char last[HWY_MAX_BYTES];
-    step(x, last);
-    std::memcpy(out + x, last, count - x);
+    HWY_ALIGN unsigned char last[outputs][HWY_MAX_BYTES];
+    for (std::size_t i = 0; i < outputs; ++i) to[i] = last[i];
+    step(x, to);
+    for (std::size_t i = 0; i < outputs; ++i) std::memcpy(out[i] + x, last[i], count - x);
 }
 
 // The `bytes` of a row from `at` on, or where fewer than a step's `wanted` are left, a copy
@@ -131,17 +173,18 @@ void convert(const unsigned char* bottom_up_bgra, int width, int height, unsigne
     const std::size_t n = hn::Lanes(I32());
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t half_width = static_cast<std::size_t>(width / 2);
-    // The pair chroma of the last eight rows, which is all that one chroma row's taps
-    // reach: rows are turned into luma and pairs only as the chroma rows need them, so that
-    // the pairs stay in the first-level cache rather than going through memory as a whole
-    // frame of them would. Each row is a whole number of steps long, so that the last step
-    // of a row writes and reads it in place. The writer thread's own, kept between frames.
+    // The pair chroma of the last four pairs of rows, which is all that one chroma row's
+    // taps reach: rows are turned into luma and pairs only as the chroma rows need them, so
+    // that the pairs stay in the first-level cache rather than going through memory as a
+    // whole frame of them would. Each row is a whole number of steps long, so that the last
+    // step of a row writes and reads it in place. The writer thread's own, kept between
+    // frames: Cb's four, then Cr's.
+    constexpr int slots = taps / 2;
     const std::size_t ring_width = (half_width + n - 1) / n * n;
-    thread_local std::vector<std::int16_t> ring_cb, ring_cr;
-    ring_cb.resize(ring_width * taps);
-    ring_cr.resize(ring_cb.size());
-    const auto ring_row = [&](std::vector<std::int16_t>& ring, int y) {
-        return &ring[static_cast<std::size_t>(y % taps) * ring_width];
+    thread_local std::vector<std::uint32_t> ring;
+    ring.resize(ring_width * slots * 2);
+    const auto pairs_of_rows = [&](int plane, int m) {
+        return &ring[static_cast<std::size_t>(plane * slots + m % slots) * ring_width];
     };
     HWY_ALIGN unsigned char padded[2 * HWY_MAX_BYTES];  // a row's last pixels, for one step
     int next_row = 0;  // the next row, from the top, to turn into luma and pairs
@@ -151,33 +194,39 @@ void convert(const unsigned char* bottom_up_bgra, int width, int height, unsigne
         if (y + 2 < height)
             for (std::size_t at = 0; at < stride; at += 64)
                 __builtin_prefetch(row - 2 * stride + at);
-        in_steps(static_cast<std::size_t>(width), n, yuv + static_cast<std::size_t>(y) * width,
-                 [&](std::size_t x, unsigned char* out) {
-                     luma_step(step_input(row + 4 * x, stride - 4 * x, 4 * n, padded), out);
-                 });
-        std::int16_t* cb = ring_row(ring_cb, y);
-        std::int16_t* cr = ring_row(ring_cr, y);
-        for (std::size_t x = 0; x < half_width; x += n)
-            pair_step(step_input(row + 8 * x, stride - 8 * x, 8 * n, padded), cb + x, cr + x);
+        // Rows 2m - 1 and 2m make pair m; the first row stands for row -1 too, the last
+        // (odd) one for the row after it.
+        const Rows rows = y == 0 || y == height - 1 ? Rows::both
+                          : y % 2                   ? Rows::upper
+                                                    : Rows::lower;
+        std::uint32_t* cb = pairs_of_rows(0, (y + 1) / 2);
+        std::uint32_t* cr = pairs_of_rows(1, (y + 1) / 2);
+        // x counts pixels, two to a column pair.
+        in_steps<1>(static_cast<std::size_t>(width), 2 * n,
+                    {yuv + static_cast<std::size_t>(y) * width}, [&](std::size_t x, auto to) {
+                        row_step(step_input(row + 4 * x, stride - 4 * x, 8 * n, padded), to[0],
+                                 rows, cb + x / 2, cr + x / 2);
+                    });
     };
     unsigned char* cb_plane = yuv + static_cast<std::size_t>(width) * height;
     unsigned char* cr_plane = cb_plane + half_width * static_cast<std::size_t>(height / 2);
     for (int y = 0; y < height / 2; ++y) {
-        // Rows 2y - 3 to 2y + 4, the edge row repeated beyond the picture: eight rows in a
-        // row, so each has a ring slot of its own.
+        // Rows 2y - 3 to 2y + 4, pairs y - 1 to y + 2, the edge rows repeated beyond the
+        // picture: the first pair and the last stand for those beyond them.
         for (const int last = std::min(2 * y + 4, height - 1); next_row <= last; ++next_row)
             convert_row(next_row);
-        const std::int16_t* cb_rows[taps];
-        const std::int16_t* cr_rows[taps];
-        for (int t = 0; t < taps; ++t) {
-            const int from = std::clamp(2 * y - 3 + t, 0, height - 1);
-            cb_rows[t] = ring_row(ring_cb, from);
-            cr_rows[t] = ring_row(ring_cr, from);
+        const std::uint32_t* cb_rows[slots];
+        const std::uint32_t* cr_rows[slots];
+        for (int j = 0; j < slots; ++j) {
+            const int m = std::clamp(y - 1 + j, 0, height / 2);
+            cb_rows[j] = pairs_of_rows(0, m);
+            cr_rows[j] = pairs_of_rows(1, m);
         }
-        for (auto [rows, plane] : {std::pair{cb_rows, cb_plane}, std::pair{cr_rows, cr_plane}})
-            in_steps(
-                half_width, n, plane + static_cast<std::size_t>(y) * half_width,
-                [rows = rows](std::size_t x, unsigned char* out) { filter_step(rows, x, out); });
+        const std::size_t at = static_cast<std::size_t>(y) * half_width;
+        in_steps<2>(half_width, n, {cb_plane + at, cr_plane + at}, [&](std::size_t x, auto to) {
+            filter_step(cb_rows, x, to[0]);
+            filter_step(cr_rows, x, to[1]);
+        });
     }
     for (; next_row < height; ++next_row) convert_row(next_row);
 }
