@@ -12,9 +12,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 // The conversion is written once, with Highway's portable vectors, and compiled for every
 // instruction set Highway knows on the processor family (foreach_target.h includes this
 // file again for each, from HWY_TARGET_INCLUDE): SSSE3, SSE4, AVX2 and AVX-512 on x86-64,
-// NEON and SVE on AArch64, and one lane at a time where none of them is there. The best
-// one the processor has is chosen on the first frame. All of them do the same integer
-// arithmetic in 32-bit lanes, so that a frame gives the same bytes on every machine.
+// NEON and SVE (of any length) on AArch64, and Highway's emulation of 128-bit vectors in
+// plain C++ on an x86-64 without SSSE3. The best one the processor has is chosen on the
+// first frame. All of them do the same integer arithmetic, 16-bit numbers multiplied and
+// summed in 32 bits, and narrow to bytes with the same saturation, so that a frame gives
+// the same bytes on every machine.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "capture/yuv_frame.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
