@@ -120,7 +120,7 @@ timed_round() {
 echo "The frame conversion, a 1080p frame on one core, each instruction set and the baseline in turn:"
 "$probes/capture/yuv_frame_bench" "$yuv_rounds" "$yuv_frames" >"$work/yuv_frame" ||
     fail "the frame conversion's benchmark failed"
-sed -n 's/^yuv_frame_ms_\([A-Za-z0-9_]*\): /  \1: /p' "$work/yuv_frame" | sed 's/$/ ms/'
+sed -n 's/^yuv_frame_ms_\([a-z0-9_]*\): /  \1: /p' "$work/yuv_frame" | sed 's/$/ ms/'
 grep -q '^yuv_frame_ms_baseline:' "$work/yuv_frame" ||
     echo "  (no baseline: the revision it is built from is not in this repository's history)"
 

@@ -11,11 +11,12 @@
 // Prints "name: value" lines: yuv_frame_ms_WAY for each instruction set and baseline,
 // yuv_frame_target and yuv_frame_ms for the one capture chooses here, and with the baseline
 // yuv_frame_speed_vs_baseline (the baseline's time over the chosen one's: above 1 is
-// faster) and yuv_frame_speed_vs_baseline_TARGET for each instruction set, against the
+// faster) and yuv_frame_speed_vs_baseline_WAY for each instruction set, against the
 // baseline as it ran on a processor whose best that is (AVX2 or else SSE2 on x86-64).
 #include <hwy/targets.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +68,12 @@ double round_ms(const Way& way, const std::vector<std::vector<unsigned char>>& f
     return took.count() / count;
 }
 
+// Figure names are lower-case: "AVX2" is yuv_frame_ms_avx2.
+std::string lower_case(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
@@ -85,8 +92,8 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> yuv(yuv420_frame_bytes(width, height)), check(yuv.size());
     std::vector<Way> ways;
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
-        ways.push_back({hwy::TargetName(target), target, nullptr, {}});
-    const std::string chosen = yuv_frame_target();
+        ways.push_back({lower_case(hwy::TargetName(target)), target, nullptr, {}});
+    const std::string chosen = lower_case(yuv_frame_target());
 #if defined(YUV_FRAME_BASELINE)
 #if HWY_ARCH_X86
     ways.push_back({"baseline_sse2", 0, baseline_sse2_bgra_to_yuv420, {}});
