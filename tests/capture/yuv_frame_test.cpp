@@ -1,7 +1,8 @@
 // The .mp4's picture conversion against BT.709's formulas worked out in floating point: the
 // read-back's BGRA rows (bottom first) into 4:2:0 limited-range Y'CbCr, top row first, each
 // chroma sample the mean of its column pair filtered down the rows with capture's eight
-// taps.
+// taps; and on every instruction set it is compiled for, byte for byte against the integer
+// arithmetic those formulas are rounded to, written out plainly here.
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
@@ -104,9 +105,10 @@ TEST(YuvFrame, KeepsGreyNeutralAndBlackAndWhiteAtTheEndsOfTheRange) {
     }
 }
 
-// Each row is done 32 columns at a time (where there is AVX2), then 16, then one by one.
-// A picture whose last columns repeat its first ones shows the steps agree: the repeated
-// columns are done by a narrower step than the ones they copy.
+// Each row is done a vector's width at a time (8 to 32 pixels on x86-64, by instruction
+// set), and the columns left over through a copy padded to that width. A picture whose last
+// columns repeat its first ones shows the steps agree: the repeated columns are done by
+// another step than the ones they copy, or a padded one.
 struct ColumnSteps {
     int width;
     const char* steps;
