@@ -14,13 +14,17 @@
 # every core, the frames drawn at 1920x1080 with the picture fitted in. The quality is the PSNR and SSIM (ffmpeg's psnr and ssim filters, in RGB)
 # of each .mp4 against a lossless .mkv of the same span, and the .mp4's size. Also measures
 # when the live show draws its first frame, which capture's first frame time stands for.
-# Ends with "name: value" lines.
+# Ends with "name: value" lines. First of all it times the frame conversion alone, a 1080p
+# frame on one core on each instruction set, against the conversion as it was
+# (bench/capture/yuv_frame_bench.cpp; its baseline is built from the history by cmake).
 #
 #   bench/capture.sh [BUILD_DIR]   (BUILD_DIR already built by bench/build.sh; else it builds)
 #
 # CAPTURE_ROUNDS (3), CAPTURE_ROUNDS_2_CORES (1) and CAPTURE_ROUNDS_1080P (1) set how many
-# captures each figure takes its median from; FIRST_FRAME_ROUNDS (9) the show's starts. CAPTURE_BASELINE (2a68511) is
-# the revision compared with; without the repository's history the comparison is left out.
+# captures each figure takes its median from; FIRST_FRAME_ROUNDS (9) the show's starts;
+# YUV_FRAME_ROUNDS (9) and YUV_FRAME_FRAMES (30) the conversion's rounds and its frames a
+# round. CAPTURE_BASELINE (2a68511) is the revision compared with; without the repository's
+# history the comparison is left out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/desktop.sh
@@ -31,6 +35,8 @@ rounds=${CAPTURE_ROUNDS:-3}
 rounds_2=${CAPTURE_ROUNDS_2_CORES:-1}
 rounds_1080p=${CAPTURE_ROUNDS_1080P:-1}
 first_frame_rounds=${FIRST_FRAME_ROUNDS:-9}
+yuv_rounds=${YUV_FRAME_ROUNDS:-9}
+yuv_frames=${YUV_FRAME_FRAMES:-30}
 baseline_rev=${CAPTURE_BASELINE:-2a68511}
 build=${1:-}
 if [ -z "$build" ]; then
@@ -110,6 +116,13 @@ timed_round() {
         printf "%.6g\n", speed >> out
         printf "  round %d, %s: %.1f s wall, %.2f show s a wall s\n", i, name, ns / 1e9, speed }'
 }
+
+echo "The frame conversion, a 1080p frame on one core, each instruction set and the baseline in turn:"
+"$probes/capture/yuv_frame_bench" "$yuv_rounds" "$yuv_frames" >"$work/yuv_frame" ||
+    fail "the frame conversion's benchmark failed"
+sed -n 's/^yuv_frame_ms_\([a-z0-9_]*\): /  \1: /p' "$work/yuv_frame" | sed 's/$/ ms/'
+grep -q '^yuv_frame_ms_baseline:' "$work/yuv_frame" ||
+    echo "  (no baseline: the revision it is built from is not in this repository's history)"
 
 echo "When the live show draws its first frame (GLFW's timer, with a sound server):"
 desktop_up "$work/desktop"
@@ -199,3 +212,4 @@ capture_speed_2_cores_vs_baseline: $(ratio "$(column 1 new.two_cores)" "$(column
 capture_mp4_bytes_vs_baseline: $(ratio "$(cut -d' ' -f3 "$work/new.quality")" "$(cut -d' ' -f3 "$work/baseline.quality")")
 FIGURES
 fi
+cat "$work/yuv_frame"

@@ -22,6 +22,7 @@ if [ "${1:-}" = --short ]; then
     : "${AUDIO_SECONDS:=2}" "${PROBE_SECONDS:=1}"
     export CAPTURE_SECONDS=${CAPTURE_SECONDS:-5} CAPTURE_ROUNDS=${CAPTURE_ROUNDS:-1}
     export FIRST_FRAME_ROUNDS=${FIRST_FRAME_ROUNDS:-1}
+    export YUV_FRAME_ROUNDS=${YUV_FRAME_ROUNDS:-1} YUV_FRAME_FRAMES=${YUV_FRAME_FRAMES:-5}
 elif [ $# -gt 0 ]; then
     echo "usage: bench/run.sh [--short]" >&2
     exit 2
@@ -191,7 +192,7 @@ for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
 done
 for name in capture_speed capture_speed_2_cores capture_frame_share_draw capture_frame_share_read \
     capture_frame_share_wait capture_frame_share_rest capture_mp4_psnr_db capture_mp4_ssim \
-    capture_speed_one_process capture_speed_1080p; do
+    capture_speed_one_process capture_speed_1080p yuv_frame_ms; do
     grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/capture" ||
         fail "a figure was not measured: $name"
 done

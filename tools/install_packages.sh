@@ -14,6 +14,8 @@ build_packages=(
     libxrandr2 libxinerama1 libxcursor1 libxi6
     libpulse-dev libxmp-dev libstb-dev
     libx11-dev
+    # Highway, which capture's frame conversion is written with (src/capture/yuv_frame.cpp).
+    libhwy-dev
 )
 # Xvfb, and Xorg on the dummy video driver for a screen with real video modes (xrandr to
 # read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with

@@ -1,25 +1,36 @@
 #include "capture/yuv_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "a pixel read as 32 bits is B G R A from the low byte");
 
-// The vector code below and the plain loops after it do the same integer arithmetic, so
-// that a frame gives the same bytes on every machine; the vectors only do it 8, 16 or 32 at
-// a time, which the compiler does not find by itself in the interleaved BGRA. Each row step
-// starts at the column where the wider one before it stopped.
+// The conversion is written once, with Highway's portable vectors, and compiled for every
+// instruction set Highway knows on the processor family (foreach_target.h includes this
+// file again for each, from HWY_TARGET_INCLUDE): SSSE3, SSE4, AVX2 and AVX-512 on x86-64,
+// NEON and SVE (of any length) on AArch64, and Highway's emulation of 128-bit vectors in
+// plain C++ on an x86-64 without SSSE3. The best one the processor has is chosen on the
+// first frame. All of them do the same integer arithmetic, 16-bit numbers multiplied and
+// summed in 32 bits, and narrow to bytes with the same saturation, so that a frame gives
+// the same bytes on every machine.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "capture/yuv_frame.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
+#ifndef CAPTURE_YUV_FRAME_WEIGHTS
+#define CAPTURE_YUV_FRAME_WEIGHTS
 namespace {
 // BT.709's weights scaled to limited range (219 levels of luma, 224 of chroma), in 1/32768.
 // Rounded so that the luma weights sum to 219/255 and each chroma row to 0: grey stays
 // exactly neutral.
-constexpr std::int16_t y_r = 5983, y_g = 20127, y_b = 2032;
-constexpr std::int16_t cb_r = -3298, cb_g = -11094, cb_b = 14392;
-constexpr std::int16_t cr_r = 14392, cr_g = -13073, cr_b = -1319;
+constexpr std::int32_t y_r = 5983, y_g = 20127, y_b = 2032;
+constexpr std::int32_t cb_r = -3298, cb_g = -11094, cb_b = 14392;
+constexpr std::int32_t cr_r = 14392, cr_g = -13073, cr_b = -1319;
 constexpr std::int32_t luma_offset = (16 << 15) + (1 << 14);
 
 // Chroma halves the rows with a bicubic kernel (a = -0.6) stretched to two rows, eight taps
@@ -27,235 +38,211 @@ constexpr std::int32_t luma_offset = (16 << 15) + (1 << 14);
 // ffmpeg's scaler does: against the mean of a 2 x 2 block it keeps the glyphs' coloured
 // edges from smearing into the rows above and below, measurably closer to the picture.
 constexpr int taps = 8;
-constexpr std::int16_t row_weights[taps] = {-4, -11, 31, 112, 112, 31, -11, -4};
+constexpr std::int32_t row_weights[taps] = {-4, -11, 31, 112, 112, 31, -11, -4};
 // A pair's chroma is kept in 16 bits, at 1/256 of a level (its 1/32768 for the sum of two
 // pixels, shifted by 8); the weights add 8 bits more.
 constexpr int pair_shift = 8;
 constexpr int final_shift = 15 + 1 - pair_shift + 8;
 constexpr std::int32_t chroma_offset = (128 << final_shift) + (1 << (final_shift - 1));
-
-unsigned char clamp_level(std::int32_t v) {
-    return static_cast<unsigned char>(std::clamp<std::int32_t>(v, 0, 255));
-}
-
-std::int16_t pair_value(std::int16_t r_weight, std::int16_t g_weight, std::int16_t b_weight,
-                        const unsigned char* p) {
-    const std::int32_t r = p[2] + p[6], g = p[1] + p[5], b = p[0] + p[4];
-    return static_cast<std::int16_t>((r_weight * r + g_weight * g + b_weight * b) >> pair_shift);
-}
-
-#if defined(__SSE2__)
-// Sums each pair of neighbouring 32-bit lanes of a and of b: a0+a1, a2+a3, b0+b1, b2+b3.
-__m128i pair_sums(__m128i a, __m128i b) {
-    const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
-    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_add_epi32(even, odd);
-}
-
-// Luma of 4 BGRA pixels, as 32-bit lanes.
-__m128i luma4(__m128i pixels, __m128i weights) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights);
-    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights);
-    return _mm_srai_epi32(_mm_add_epi32(pair_sums(lo, hi), _mm_set1_epi32(luma_offset)), 15);
-}
-
-// Returns the column it stopped at, from x on in steps of 16.
-int luma_row(const unsigned char* row, int x, int width, unsigned char* out) {
-    const __m128i weights = _mm_setr_epi16(y_b, y_g, y_r, 0, y_b, y_g, y_r, 0);
-    for (; x + 16 <= width; x += 16) {
-        const unsigned char* p = row + 4 * x;
-        const __m128i a = luma4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), weights);
-        const __m128i b = luma4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), weights);
-        const __m128i c = luma4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), weights);
-        const __m128i d = luma4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), weights);
-        const __m128i words = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), words);
-    }
-    return x;
-}
-
-// Pair chroma of 8 pixels (4 pairs) for two sets of weights, as 16-bit lanes 0-3 of each.
-void pairs4(const unsigned char* p, __m128i cb_weights, __m128i cr_weights, __m128i* cb,
-            __m128i* cr) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    // Each pixel's channels as 16 bits, then each pair's sum.
-    const __m128i a = _mm_unpacklo_epi8(v0, zero), b = _mm_unpackhi_epi8(v0, zero);
-    const __m128i c = _mm_unpacklo_epi8(v1, zero), d = _mm_unpackhi_epi8(v1, zero);
-    const __m128i ab = _mm_unpacklo_epi64(_mm_add_epi16(a, _mm_srli_si128(a, 8)),
-                                          _mm_add_epi16(b, _mm_srli_si128(b, 8)));
-    const __m128i cd = _mm_unpacklo_epi64(_mm_add_epi16(c, _mm_srli_si128(c, 8)),
-                                          _mm_add_epi16(d, _mm_srli_si128(d, 8)));
-    *cb = _mm_srai_epi32(pair_sums(_mm_madd_epi16(ab, cb_weights), _mm_madd_epi16(cd, cb_weights)),
-                         pair_shift);
-    *cr = _mm_srai_epi32(pair_sums(_mm_madd_epi16(ab, cr_weights), _mm_madd_epi16(cd, cr_weights)),
-                         pair_shift);
-}
-
-int pair_row(const unsigned char* row, int x, int half_width, std::int16_t* cb,
-             std::int16_t* cr) {
-    const __m128i cb_weights = _mm_setr_epi16(cb_b, cb_g, cb_r, 0, cb_b, cb_g, cb_r, 0);
-    const __m128i cr_weights = _mm_setr_epi16(cr_b, cr_g, cr_r, 0, cr_b, cr_g, cr_r, 0);
-    for (; x + 8 <= half_width; x += 8) {
-        __m128i cb0, cr0, cb1, cr1;
-        pairs4(row + 8 * x, cb_weights, cr_weights, &cb0, &cr0);
-        pairs4(row + 8 * x + 32, cb_weights, cr_weights, &cb1, &cr1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x), _mm_packs_epi32(cb0, cb1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x), _mm_packs_epi32(cr0, cr1));
-    }
-    return x;
-}
-
-// Tap pair (t, 7 - t) of 8 columns, interleaved and weighted: two 32-bit halves.
-void tap_pair(const std::int16_t* near, const std::int16_t* far, int x, std::int16_t weight,
-              __m128i* lo, __m128i* hi) {
-    const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x));
-    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x));
-    const __m128i w = _mm_set1_epi16(weight);
-    *lo = _mm_add_epi32(*lo, _mm_madd_epi16(_mm_unpacklo_epi16(n, f), w));
-    *hi = _mm_add_epi32(*hi, _mm_madd_epi16(_mm_unpackhi_epi16(n, f), w));
-}
-
-int filter_row(const std::int16_t* const* rows, int x, int half_width, unsigned char* out) {
-    for (; x + 8 <= half_width; x += 8) {
-        __m128i lo = _mm_set1_epi32(chroma_offset), hi = lo;
-        for (int t = 0; t < taps / 2; ++t)
-            tap_pair(rows[t], rows[taps - 1 - t], x, row_weights[t], &lo, &hi);
-        const __m128i words =
-            _mm_packs_epi32(_mm_srai_epi32(lo, final_shift), _mm_srai_epi32(hi, final_shift));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
-    }
-    return x;
-}
-
-// The same steps on 256-bit vectors where the processor has AVX2, chosen as the program
-// runs. AVX2's unpacks, shuffles and packs work on each 128-bit half alone, so the halves
-// come out interleaved and one permute puts them in order.
-#define DEMO_AVX2 __attribute__((target("avx2")))
-
-DEMO_AVX2 __m256i pair_sums8(__m256i a, __m256i b) {
-    const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
-    const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm256_add_epi32(even, odd);
-}
-
-// Luma of 8 BGRA pixels: pixels 0-3 in lanes 0-3, 4-7 in lanes 4-7.
-DEMO_AVX2 __m256i luma8(__m256i pixels, __m256i weights) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
-    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
-    return _mm256_srai_epi32(_mm256_add_epi32(pair_sums8(lo, hi), _mm256_set1_epi32(luma_offset)),
-                             15);
-}
-
-DEMO_AVX2 int luma_row_avx2(const unsigned char* row, int width, unsigned char* out) {
-    const __m256i weights = _mm256_setr_epi16(y_b, y_g, y_r, 0, y_b, y_g, y_r, 0, y_b, y_g, y_r,
-                                              0, y_b, y_g, y_r, 0);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const __m256i* p = reinterpret_cast<const __m256i*>(row + 4 * x);
-        const __m256i a = luma8(_mm256_loadu_si256(p), weights);
-        const __m256i b = luma8(_mm256_loadu_si256(p + 1), weights);
-        const __m256i c = luma8(_mm256_loadu_si256(p + 2), weights);
-        const __m256i d = luma8(_mm256_loadu_si256(p + 3), weights);
-        const __m256i bytes =
-            _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_permutevar8x32_epi32(bytes, order));
-    }
-    return x;
-}
-
-// Pair chroma of 16 pixels (8 pairs), pairs 0-3 in the low half's lanes, 4-7 in the high.
-DEMO_AVX2 void pairs8(const unsigned char* p, __m256i cb_weights, __m256i cr_weights,
-                      __m256i* cb, __m256i* cr) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    // Each 128-bit half takes 8 neighbouring pixels, as pairs4 does: the low half pixels
-    // 0-7, the high half 8-15.
-    const __m256i first = _mm256_permute2x128_si256(v0, v1, 0x20);   // pixels 0-3, 8-11
-    const __m256i second = _mm256_permute2x128_si256(v0, v1, 0x31);  // pixels 4-7, 12-15
-    const __m256i a = _mm256_unpacklo_epi8(first, zero), b = _mm256_unpackhi_epi8(first, zero);
-    const __m256i c = _mm256_unpacklo_epi8(second, zero), d = _mm256_unpackhi_epi8(second, zero);
-    const __m256i ab = _mm256_unpacklo_epi64(_mm256_add_epi16(a, _mm256_srli_si256(a, 8)),
-                                             _mm256_add_epi16(b, _mm256_srli_si256(b, 8)));
-    const __m256i cd = _mm256_unpacklo_epi64(_mm256_add_epi16(c, _mm256_srli_si256(c, 8)),
-                                             _mm256_add_epi16(d, _mm256_srli_si256(d, 8)));
-    *cb = _mm256_srai_epi32(
-        pair_sums8(_mm256_madd_epi16(ab, cb_weights), _mm256_madd_epi16(cd, cb_weights)),
-        pair_shift);
-    *cr = _mm256_srai_epi32(
-        pair_sums8(_mm256_madd_epi16(ab, cr_weights), _mm256_madd_epi16(cd, cr_weights)),
-        pair_shift);
-}
-
-DEMO_AVX2 int pair_row_avx2(const unsigned char* row, int half_width, std::int16_t* cb,
-                            std::int16_t* cr) {
-    const __m256i cb_weights = _mm256_setr_epi16(cb_b, cb_g, cb_r, 0, cb_b, cb_g, cb_r, 0, cb_b,
-                                                 cb_g, cb_r, 0, cb_b, cb_g, cb_r, 0);
-    const __m256i cr_weights = _mm256_setr_epi16(cr_b, cr_g, cr_r, 0, cr_b, cr_g, cr_r, 0, cr_b,
-                                                 cr_g, cr_r, 0, cr_b, cr_g, cr_r, 0);
-    int x = 0;
-    for (; x + 16 <= half_width; x += 16) {
-        __m256i cb0, cr0, cb1, cr1;
-        pairs8(row + 8 * x, cb_weights, cr_weights, &cb0, &cr0);
-        pairs8(row + 8 * x + 64, cb_weights, cr_weights, &cb1, &cr1);
-        // packs interleaves the halves: pairs 0-3, 8-11 | 4-7, 12-15; permute4x64 sorts them.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cb + x),
-                            _mm256_permute4x64_epi64(_mm256_packs_epi32(cb0, cb1), 0xd8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr + x),
-                            _mm256_permute4x64_epi64(_mm256_packs_epi32(cr0, cr1), 0xd8));
-    }
-    return x;
-}
-
-DEMO_AVX2 int filter_row_avx2(const std::int16_t* const* rows, int half_width,
-                              unsigned char* out) {
-    int x = 0;
-    for (; x + 16 <= half_width; x += 16) {
-        __m256i lo = _mm256_set1_epi32(chroma_offset), hi = lo;
-        for (int t = 0; t < taps / 2; ++t) {
-            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + x));
-            const __m256i f =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[taps - 1 - t] + x));
-            const __m256i w = _mm256_set1_epi16(row_weights[t]);
-            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(n, f), w));
-            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(n, f), w));
-        }
-        // unpacklo/hi split each half, and packs joins them back in the same order.
-        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(lo, final_shift),
-                                                 _mm256_srai_epi32(hi, final_shift));
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xd8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
-    }
-    return x;
-}
-#endif
-
-#if defined(__SSE2__) && defined(__x86_64__)
-bool has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#else
-bool has_avx2() { return false; }
-int luma_row_avx2(const unsigned char*, int, unsigned char*) { return 0; }
-int pair_row_avx2(const unsigned char*, int, std::int16_t*, std::int16_t*) { return 0; }
-int filter_row_avx2(const std::int16_t* const*, int, unsigned char*) { return 0; }
-#endif
-
-#if !defined(__SSE2__)
-int luma_row(const unsigned char*, int x, int, unsigned char*) { return x; }
-int pair_row(const unsigned char*, int x, int, std::int16_t*, std::int16_t*) { return x; }
-int filter_row(const std::int16_t* const*, int x, int, unsigned char*) { return x; }
-#endif
 }  // namespace
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace yuv_frame {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// One step is as many pixels, column pairs or chroma samples as a vector has 32-bit lanes;
+// the bytes are loaded and stored as that many lanes.
+using I32 = hn::ScalableTag<std::int32_t>;
+using U32 = hn::RebindToUnsigned<I32>;
+using I16 = hn::Repartition<std::int16_t, I32>;  // two to each 32-bit lane
+using U8 = hn::Rebind<std::uint8_t, I32>;
+using Vec = hn::Vec<I32>;
+using Pairs = hn::Vec<U32>;  // two 16-bit numbers in each lane, the first in the low half
+
+// Each lane's low number times `low` plus its high one times `high`, in 32 bits: one
+// instruction on x86-64 (pmaddwd), the 16-bit product that the vectors do fastest.
+HWY_INLINE Vec weighted(Pairs numbers, std::int32_t low, std::int32_t high) {
+    const I32 d;
+    const auto weights =
+        hn::BitCast(I16(), hn::Set(U32(), static_cast<std::uint32_t>(high) << 16 |
+                                              (static_cast<std::uint32_t>(low) & 0xffff)));
+    Vec odd = hn::Zero(d);
+    const Vec even =
+        hn::ReorderWidenMulAccumulate(d, hn::BitCast(I16(), numbers), weights, hn::Zero(d), odd);
+    return hn::RearrangeToOddPlusEven(even, odd);
+}
+
+// The blue and red (or, `shift` 8, green and alpha) bytes of BGRA pixels as pairs.
+template <int shift>
+HWY_INLINE Pairs channels(Pairs pixels) {
+    return hn::And(hn::ShiftRight<shift>(pixels), hn::Set(U32(), 0x00ff00ff));
+}
+
+// r, g and b weighted, from the blue-red and green-alpha pairs.
+HWY_INLINE Vec weighted(Pairs blue_red, Pairs green_alpha, std::int32_t r_weight,
+                        std::int32_t g_weight, std::int32_t b_weight) {
+    return hn::Add(weighted(blue_red, b_weight, r_weight), weighted(green_alpha, g_weight, 0));
+}
+
+// The rows' pair chroma is kept by pairs of rows, 2m - 1 and 2m, each lane holding a
+// column's from both: the upper row's in its low half, the lower row's in the high one, so
+// that one load and one multiply-add take two of a chroma sample's taps. An edge row
+// goes to both halves, as it stands for the row beyond the picture too.
+enum class Rows { upper, lower, both };
+
+HWY_INLINE void store_pair_chroma(Vec chroma, Rows rows, std::uint32_t* lanes) {
+    const U32 du;
+    const Pairs v = hn::BitCast(du, chroma);
+    const Pairs low = hn::Set(du, 0xffff);
+    if (rows == Rows::upper)
+        hn::StoreU(hn::And(v, low), du, lanes);
+    else if (rows == Rows::lower)
+        hn::StoreU(hn::Or(hn::And(hn::LoadU(du, lanes), low), hn::ShiftLeft<16>(v)), du, lanes);
+    else
+        hn::StoreU(hn::Or(hn::And(v, low), hn::ShiftLeft<16>(v)), du, lanes);
+}
+
+HWY_INLINE Vec luma(Pairs blue_red, Pairs green_alpha) {
+    return hn::ShiftRight<15>(
+        hn::Add(weighted(blue_red, green_alpha, y_r, y_g, y_b), hn::Set(I32(), luma_offset)));
+}
+
+// Luma and pair chroma of one step of column pairs (twice as many pixels), read once.
+HWY_INLINE void row_step(const unsigned char* bgra, unsigned char* luma_out, Rows rows,
+                         std::uint32_t* cb, std::uint32_t* cr) {
+    Pairs left, right;
+    hn::LoadInterleaved2(U32(), reinterpret_cast<const std::uint32_t*>(bgra), left, right);
+    const Pairs left_br = channels<0>(left), left_ga = channels<8>(left);
+    const Pairs right_br = channels<0>(right), right_ga = channels<8>(right);
+    // A pair's two luma levels side by side in the low 16 bits of its lane, in the order of
+    // the pixels, as the lanes narrowed to 16 bits store them.
+    const Vec both_luma =
+        hn::Or(luma(left_br, left_ga), hn::ShiftLeft<8>(luma(right_br, right_ga)));
+    const hn::Rebind<std::uint16_t, I32> du16;
+    hn::StoreU(hn::DemoteTo(du16, both_luma), du16, reinterpret_cast<std::uint16_t*>(luma_out));
+    // Sums of two bytes: 9 bits, each in its own half.
+    const Pairs blue_red = hn::Add(left_br, right_br);
+    const Pairs green_alpha = hn::Add(left_ga, right_ga);
+    store_pair_chroma(hn::ShiftRight<pair_shift>(weighted(blue_red, green_alpha, cb_r, cb_g, cb_b)),
+                      rows, cb);
+    store_pair_chroma(hn::ShiftRight<pair_shift>(weighted(blue_red, green_alpha, cr_r, cr_g, cr_b)),
+                      rows, cr);
+}
+
+// One step of chroma samples, from column x on, from the four pairs of rows they cover.
+HWY_INLINE void filter_step(const std::uint32_t* const* pairs_of_rows, std::size_t x,
+                            unsigned char* out) {
+    Vec sum = hn::Set(I32(), chroma_offset);
+    for (int t = 0; t < taps; t += 2)
+        sum = hn::Add(sum, weighted(hn::LoadU(U32(), pairs_of_rows[t / 2] + x), row_weights[t],
+                                    row_weights[t + 1]));
+    // Saturated to 0-255, which the filter's overshoot at sharp edges can leave.
+    hn::StoreU(hn::DemoteTo(U8(), hn::ShiftRight<final_shift>(sum)), U8(), out);
+}
+
+// step(x, to) for x = 0, n, 2n... below count, each writing n bytes of each output from x
+// on (to[i] is out[i] + x); the last, where fewer than n are left, writes into copies of
+// which they are taken.
+template <std::size_t outputs, class Step>
+HWY_INLINE void in_steps(std::size_t count, std::size_t n, std::array<unsigned char*, outputs> out,
+                         Step step) {
+    std::size_t x = 0;
+    std::array<unsigned char*, outputs> to;
+    for (; x + n <= count; x += n) {
+        for (std::size_t i = 0; i < outputs; ++i) to[i] = out[i] + x;
+        step(x, to);
+    }
+    if (x == count) return;
+    HWY_ALIGN unsigned char last[outputs][HWY_MAX_BYTES];
+    for (std::size_t i = 0; i < outputs; ++i) to[i] = last[i];
+    step(x, to);
+    for (std::size_t i = 0; i < outputs; ++i) std::memcpy(out[i] + x, last[i], count - x);
+}
+
+// The `bytes` of a row from `at` on, or where fewer than a step's `wanted` are left, a copy
+// of them padded with zeros.
+HWY_INLINE const unsigned char* step_input(const unsigned char* at, std::size_t bytes,
+                                           std::size_t wanted, unsigned char* copy) {
+    if (bytes >= wanted) return at;
+    std::memset(copy, 0, wanted);
+    std::memcpy(copy, at, bytes);
+    return copy;
+}
+
+void convert(const unsigned char* bottom_up_bgra, int width, int height, unsigned char* yuv) {
+    const std::size_t n = hn::Lanes(I32());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t half_width = static_cast<std::size_t>(width / 2);
+    // The pair chroma of the last four pairs of rows, which is all that one chroma row's
+    // taps reach: rows are turned into luma and pairs only as the chroma rows need them, so
+    // that the pairs stay in the first-level cache rather than going through memory as a
+    // whole frame of them would. Each row is a whole number of steps long, so that the last
+    // step of a row writes and reads it in place. The writer thread's own, kept between
+    // frames: Cb's four, then Cr's.
+    constexpr int slots = taps / 2;
+    const std::size_t ring_width = (half_width + n - 1) / n * n;
+    thread_local std::vector<std::uint32_t> ring;
+    ring.resize(ring_width * slots * 2);
+    const auto pairs_of_rows = [&](int plane, int m) {
+        return &ring[static_cast<std::size_t>(plane * slots + m % slots) * ring_width];
+    };
+    HWY_ALIGN unsigned char padded[2 * HWY_MAX_BYTES];  // a row's last pixels, for one step
+    int next_row = 0;  // the next row, from the top, to turn into luma and pairs
+    const auto convert_row = [&](int y) {
+        const unsigned char* row =
+            bottom_up_bgra + static_cast<std::size_t>(height - 1 - y) * stride;
+        if (y + 2 < height)
+            for (std::size_t at = 0; at < stride; at += 64)
+                __builtin_prefetch(row - 2 * stride + at);
+        // Rows 2m - 1 and 2m make pair m; the first row stands for row -1 too, the last
+        // (odd) one for the row after it.
+        const Rows rows = y == 0 || y == height - 1 ? Rows::both
+                          : y % 2                   ? Rows::upper
+                                                    : Rows::lower;
+        std::uint32_t* cb = pairs_of_rows(0, (y + 1) / 2);
+        std::uint32_t* cr = pairs_of_rows(1, (y + 1) / 2);
+        // x counts pixels, two to a column pair.
+        in_steps<1>(static_cast<std::size_t>(width), 2 * n,
+                    {yuv + static_cast<std::size_t>(y) * width}, [&](std::size_t x, auto to) {
+                        row_step(step_input(row + 4 * x, stride - 4 * x, 8 * n, padded), to[0],
+                                 rows, cb + x / 2, cr + x / 2);
+                    });
+    };
+    unsigned char* cb_plane = yuv + static_cast<std::size_t>(width) * height;
+    unsigned char* cr_plane = cb_plane + half_width * static_cast<std::size_t>(height / 2);
+    for (int y = 0; y < height / 2; ++y) {
+        // Rows 2y - 3 to 2y + 4, pairs y - 1 to y + 2, the edge rows repeated beyond the
+        // picture: the first pair and the last stand for those beyond them.
+        for (const int last = std::min(2 * y + 4, height - 1); next_row <= last; ++next_row)
+            convert_row(next_row);
+        const std::uint32_t* cb_rows[slots];
+        const std::uint32_t* cr_rows[slots];
+        for (int j = 0; j < slots; ++j) {
+            const int m = std::clamp(y - 1 + j, 0, height / 2);
+            cb_rows[j] = pairs_of_rows(0, m);
+            cr_rows[j] = pairs_of_rows(1, m);
+        }
+        const std::size_t at = static_cast<std::size_t>(y) * half_width;
+        in_steps<2>(half_width, n, {cb_plane + at, cr_plane + at}, [&](std::size_t x, auto to) {
+            filter_step(cb_rows, x, to[0]);
+            filter_step(cr_rows, x, to[1]);
+        });
+    }
+    for (; next_row < height; ++next_row) convert_row(next_row);
+}
+
+const char* target_name() { return hwy::TargetName(HWY_TARGET); }
+}  // namespace HWY_NAMESPACE
+}  // namespace yuv_frame
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace yuv_frame {
+HWY_EXPORT(convert);
+HWY_EXPORT(target_name);
+}  // namespace yuv_frame
 
 std::size_t yuv420_frame_bytes(int width, int height) {
     const std::size_t luma = static_cast<std::size_t>(width) * height;
@@ -264,65 +251,8 @@ std::size_t yuv420_frame_bytes(int width, int height) {
 
 void bgra_to_yuv420(const unsigned char* bottom_up_bgra, int width, int height,
                     unsigned char* yuv) {
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    const int half_width = width / 2;
-    const bool avx2 = has_avx2();
-    // The pair chroma of the last eight rows, which is all that one chroma row's taps
-    // reach: rows are turned into luma and pairs only as the chroma rows need them, so that
-    // the pairs stay in the first-level cache rather than going through memory as a whole
-    // frame of them would. The writer thread's own, kept between frames.
-    thread_local std::vector<std::int16_t> ring_cb, ring_cr;
-    ring_cb.resize(static_cast<std::size_t>(half_width) * taps);
-    ring_cr.resize(ring_cb.size());
-    const auto ring_row = [&](std::vector<std::int16_t>& ring, int y) {
-        return &ring[static_cast<std::size_t>(y % taps) * half_width];
-    };
-    int next_row = 0;  // the next row, from the top, to turn into luma and pairs
-    const auto convert_row = [&](int y) {
-        const unsigned char* row =
-            bottom_up_bgra + static_cast<std::size_t>(height - 1 - y) * stride;
-        unsigned char* out = yuv + static_cast<std::size_t>(y) * width;
-        if (y + 2 < height)
-            for (std::size_t at = 0; at < stride; at += 64)
-                __builtin_prefetch(row - 2 * stride + at);
-        int x = luma_row(row, avx2 ? luma_row_avx2(row, width, out) : 0, width, out);
-        for (; x < width; ++x) {
-            const unsigned char* p = row + 4 * x;
-            out[x] = static_cast<unsigned char>(
-                (y_r * p[2] + y_g * p[1] + y_b * p[0] + luma_offset) >> 15);
-        }
-        std::int16_t* cb = ring_row(ring_cb, y);
-        std::int16_t* cr = ring_row(ring_cr, y);
-        x = pair_row(row, avx2 ? pair_row_avx2(row, half_width, cb, cr) : 0, half_width, cb, cr);
-        for (; x < half_width; ++x) {
-            cb[x] = pair_value(cb_r, cb_g, cb_b, row + 8 * x);
-            cr[x] = pair_value(cr_r, cr_g, cr_b, row + 8 * x);
-        }
-    };
-    unsigned char* cb_plane = yuv + static_cast<std::size_t>(width) * height;
-    unsigned char* cr_plane = cb_plane + static_cast<std::size_t>(half_width) * (height / 2);
-    for (int y = 0; y < height / 2; ++y) {
-        // Rows 2y - 3 to 2y + 4, the edge row repeated beyond the picture: eight rows in a
-        // row, so each has a ring slot of its own.
-        for (const int last = std::min(2 * y + 4, height - 1); next_row <= last; ++next_row)
-            convert_row(next_row);
-        const std::int16_t* cb_rows[taps];
-        const std::int16_t* cr_rows[taps];
-        for (int t = 0; t < taps; ++t) {
-            const int from = std::clamp(2 * y - 3 + t, 0, height - 1);
-            cb_rows[t] = ring_row(ring_cb, from);
-            cr_rows[t] = ring_row(ring_cr, from);
-        }
-        for (auto [rows, plane] : {std::pair{cb_rows, cb_plane}, std::pair{cr_rows, cr_plane}}) {
-            unsigned char* out = plane + static_cast<std::size_t>(y) * half_width;
-            int x = filter_row(rows, avx2 ? filter_row_avx2(rows, half_width, out) : 0,
-                               half_width, out);
-            for (; x < half_width; ++x) {
-                std::int32_t sum = chroma_offset;
-                for (int t = 0; t < taps; ++t) sum += row_weights[t] * rows[t][x];
-                out[x] = clamp_level(sum >> final_shift);
-            }
-        }
-    }
-    for (; next_row < height; ++next_row) convert_row(next_row);
+    HWY_DYNAMIC_DISPATCH(yuv_frame::convert)(bottom_up_bgra, width, height, yuv);
 }
+
+const char* yuv_frame_target() { return HWY_DYNAMIC_DISPATCH(yuv_frame::target_name)(); }
+#endif

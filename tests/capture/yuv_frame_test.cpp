@@ -1,8 +1,10 @@
 // The .mp4's picture conversion against BT.709's formulas worked out in floating point: the
 // read-back's BGRA rows (bottom first) into 4:2:0 limited-range Y'CbCr, top row first, each
 // chroma sample the mean of its column pair filtered down the rows with capture's eight
-// taps.
+// taps; and on every instruction set it is compiled for, byte for byte against the integer
+// arithmetic those formulas are rounded to, written out plainly here.
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +105,10 @@ TEST(YuvFrame, KeepsGreyNeutralAndBlackAndWhiteAtTheEndsOfTheRange) {
     }
 }
 
-// Each row is done 32 columns at a time (where there is AVX2), then 16, then one by one.
-// A picture whose last columns repeat its first ones shows the steps agree: the repeated
-// columns are done by a narrower step than the ones they copy.
+// Each row is done a vector's width at a time (8 to 32 pixels on x86-64, by instruction
+// set), and the columns left over through a copy padded to that width. A picture whose last
+// columns repeat its first ones shows the steps agree: the repeated columns are done by
+// another step than the ones they copy, or a padded one.
 struct ColumnSteps {
     int width;
     const char* steps;
@@ -136,9 +139,72 @@ TEST_P(YuvFrameColumns, ComeOutTheSameFromEveryStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, YuvFrameColumns,
-                         testing::Values(ColumnSteps{18, "16_then_2"},
-                                         ColumnSteps{34, "32_then_2"},
+                         testing::Values(ColumnSteps{18, "16_then_2"}, ColumnSteps{34, "32_then_2"},
                                          ColumnSteps{48, "32_then_16"},
                                          ColumnSteps{80, "64_then_16"}),
                          [](const auto& info) { return std::string(info.param.steps); });
+// The conversion's integer arithmetic written out plainly, pixel by pixel: the weights in
+// 1/32768 that the formulas above round to, each chroma sample the column pair's sum
+// weighted and kept at 1/256 of a level, filtered down the rows in 256ths. Every way the
+// conversion is done must give exactly these bytes.
+std::vector<unsigned char> integer_formula(const Picture& p) {
+    const int w = p.width, h = p.height;
+    std::vector<unsigned char> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* c = p.at(x, y);
+            out.push_back(static_cast<unsigned char>(
+                (5983 * c[2] + 20127 * c[1] + 2032 * c[0] + (16 << 15) + (1 << 14)) >> 15));
+        }
+    const int weights[8] = {-4, -11, 31, 112, 112, 31, -11, -4};
+    const int chroma_weights[2][3] = {{-3298, -11094, 14392}, {14392, -13073, -1319}};  // r g b
+    for (const auto& [wr, wg, wb] : chroma_weights)
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                int sum = (128 << 16) + (1 << 15);
+                for (int t = 0; t < 8; ++t) {
+                    const int row = std::clamp(2 * y - 3 + t, 0, h - 1);
+                    const unsigned char* a = p.at(2 * x, row);
+                    const unsigned char* b = p.at(2 * x + 1, row);
+                    const int pair =
+                        (wr * (a[2] + b[2]) + wg * (a[1] + b[1]) + wb * (a[0] + b[0])) >> 8;
+                    sum += weights[t] * pair;
+                }
+                out.push_back(static_cast<unsigned char>(std::clamp(sum >> 16, 0, 255)));
+            }
+    return out;
+}
+
+// Frames narrower and wider by a little than every vector's step, short ones whose filter
+// repeats the edge rows on both sides, and a whole 1080p one; random, so that a swapped
+// channel, a flipped row or a column pair out of place changes bytes everywhere.
+struct FrameCase {
+    int width, height;
+};
+
+// Each instruction set that the conversion is compiled for and this processor has, made the
+// only one there is in its turn.
+class YuvFrameTargets : public testing::TestWithParam<std::int64_t> {
+    void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+};
+
+TEST_P(YuvFrameTargets, GiveTheIntegerFormulasBytesExactly) {
+    hwy::SetSupportedTargetsForTest(GetParam());
+    ASSERT_STREQ(yuv_frame_target(), hwy::TargetName(GetParam()));
+    const FrameCase cases[] = {{2, 2},  {6, 4},   {14, 6},  {18, 10}, {30, 2},    {34, 12},
+                               {62, 8}, {66, 14}, {98, 18}, {130, 4}, {1030, 22}, {1920, 1080}};
+    for (const auto& [width, height] : cases) {
+        const Picture p = random_picture(width, height, width * 31 + height);
+        const std::vector<unsigned char> yuv = converted(p);
+        const std::vector<unsigned char> want = integer_formula(p);
+        ASSERT_EQ(yuv.size(), want.size()) << width << "x" << height;
+        const auto [got, wanted] = std::mismatch(yuv.begin(), yuv.end(), want.begin());
+        EXPECT_TRUE(got == yuv.end()) << width << "x" << height << ": byte " << got - yuv.begin()
+                                      << " is " << int(*got) << ", not " << int(*wanted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, YuvFrameTargets,
+                         testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
+                         [](const auto& info) { return std::string(hwy::TargetName(info.param)); });
 }  // namespace

@@ -27,6 +27,8 @@ arm64_packages=(
     libxrandr-dev
     # Xlib, which the capture tests listen to a screen through.
     libx11-dev
+    # Highway, for capture's frame conversion.
+    libhwy-dev
 )
 
 as_root=()
