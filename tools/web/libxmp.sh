@@ -9,7 +9,7 @@
 # and cache, so neither the system's configuration nor its package lists are touched and
 # a machine with no deb-src line (a fresh Debian 12) gets the source all the same.
 #
-# Only the core player is built (libxmp's LIBXMP_CORE_PLAYER, here with the MOD, S3M and XM
+# Only the core player is built (libxmp's LIBXMP_CORE_PLAYER, here with the S3M and XM
 # loaders, without the depackers, ProWizard and the other formats): the show plays one XM
 # module, and the rest would be most of the page's size.
 set -euo pipefail
@@ -18,8 +18,9 @@ out=$(realpath -m "${1:-$top/build/web/libxmp}")
 
 fail() { echo "libxmp.sh: $*" >&2; exit 1; }
 
-# The source version of the native libxmp, e.g. 4.5.0-2.
-version=$(dpkg-query -W -f='${source:Version}' libxmp-dev 2>/dev/null) ||
+# The source version of the native libxmp, e.g. 4.5.0-2 (asked by architecture: with a
+# foreign one added, as the AArch64 build does, the bare name stands for two packages).
+version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$(dpkg --print-architecture)" 2>/dev/null) ||
     fail "libxmp-dev is not installed (tools/install_packages.sh installs it)"
 [ -n "$version" ] || fail "cannot read libxmp-dev's source version"
 stamp="$out/version"
@@ -66,13 +67,13 @@ src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -
 [ -n "$src" ] || fail "apt-get source gave no libxmp folder"
 
 # The core player alone: libxmp's LIBXMP_CORE_PLAYER define strips the player and the
-# loading code down to what the MOD, S3M and XM loaders need, and only those loaders and
+# loading code down to what the S3M and XM loaders need, and only those loaders and
 # the parts of the library they use are compiled, with our table of them in place of the
 # library's format.c. configure still makes the compiler line and the platform's defines.
 core_objects=(
     virtual period player read_event dataio misc lfo scan control filter effects mixer
     mix_all load_helpers load hio smix memio
-    loaders/common loaders/sample loaders/xm_load loaders/mod_load loaders/s3m_load
+    loaders/common loaders/sample loaders/xm_load loaders/s3m_load
 )
 (
     cd "$src"
@@ -91,6 +92,8 @@ core_objects=(
 rm -rf "$out/lib" "$out/include"
 mkdir -p "$out/lib" "$out/include"
 cp "$src/libxmp.a" "$out/lib/libxmp.a"
-cp "$src/include/xmp.h" "$out/include/xmp.h"
+# For emscripten the header includes emscripten.h inside its extern "C" block, which C++
+# cannot compile; included first, its guard makes that inner include empty.
+{ echo '#include <emscripten.h>'; cat "$src/include/xmp.h"; } > "$out/include/xmp.h"
 echo "$version" > "$stamp"
 rm -rf "$work"

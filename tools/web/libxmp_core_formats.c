@@ -1,21 +1,20 @@
 /* The loader table of libxmp's core player, built into the page's libxmp in place of the
    library's own format.c, whose table names every loader of the full library: the core
-   player reads MOD, S3M and XM (IT is left out with LIBXMP_CORE_DISABLE_IT), so only those
-   loaders are linked. The show plays one XM module. */
+   player is given the S3M and XM loaders, whose sources serve the core player as they are
+   (this MOD loader needs the full library's helpers; IT is left out with
+   LIBXMP_CORE_DISABLE_IT), so only those are linked. The show plays one XM module. */
 #include "format.h"
 
 extern const struct format_loader libxmp_loader_xm;
-extern const struct format_loader libxmp_loader_mod;
 extern const struct format_loader libxmp_loader_s3m;
 
 const struct format_loader *const format_loaders[] = {
     &libxmp_loader_xm,
-    &libxmp_loader_mod,
     &libxmp_loader_s3m,
     NULL,
 };
 
-static const char *names[4];
+static const char *names[3];
 
 const char *const *format_list(void) {
     int i;
