@@ -12,18 +12,11 @@
 #include "web/web_audio.h"
 
 #include <emscripten.h>
-#include <xmp.h>
 
-#include <cstdlib>
-
-#include "audio/module_player.h"
-#include "base/assets.h"
+#include "web/music_blocks.h"
 
 namespace {
 
-// A block is 2048 frames (43 ms at 48 kHz): sixteen render quanta of the worklet, few enough
-// messages a second (23 each way) to cost nothing, small enough to refill the queue finely.
-constexpr int block_frames = 2048;
 // One second of music queued ahead: the longest main-thread pauses measured on a machine
 // with every core busy and the browser held to one core stayed below a third of that (see
 // the worklet's lowest queue, which the page reports); a second costs 384 KiB of blocks
@@ -34,11 +27,8 @@ enum class SoundState { off, starting, running, silent };
 
 struct WebAudio {
     SoundState state = SoundState::off;
-    ModulePlayer* player = nullptr;
-    int rate = 0;
     double start_ms = 0.0;
-    // Left then right, each block_frames long: the worklet's output channels as they are.
-    float block[2 * block_frames] = {};
+    float block[2 * music_block_frames] = {};
 };
 WebAudio web_audio;
 
@@ -220,31 +210,10 @@ EM_JS(void, web_audio_close, (), {
 
 // clang-format on
 
-void release_player() {
-    if (!web_audio.player) return;
-    xmp_end_player(web_audio.player->context);
-    xmp_release_module(web_audio.player->context);
-    xmp_free_context(web_audio.player->context);
-    std::free(web_audio.player);
-    web_audio.player = nullptr;
-}
-
 void go_silent() {
-    release_player();
+    end_music_blocks();
     web_audio.state = SoundState::silent;
     web_audio.start_ms = emscripten_get_now();
-}
-
-// As the native write callback does: the player's frames times the playback gain.
-void render_block() {
-    float* left = web_audio.block;
-    float* right = web_audio.block + block_frames;
-    for (int i = 0; i < block_frames; ++i) {
-        float frame[2];
-        render_module_frame(web_audio.player, frame);
-        left[i] = frame[0] * playback_gain;
-        right[i] = frame[1] * playback_gain;
-    }
 }
 
 }  // namespace
@@ -255,10 +224,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_audio_refill() { pump_web_audio(); }
 void start_web_audio() {
     if (web_audio.state != SoundState::off) return;
     web_audio_define_worklet();
-    web_audio.rate = web_audio_open();
-    web_audio.player =
-        web_audio.rate > 0 ? load_module_player(music_xm, music_xm_size, web_audio.rate) : nullptr;
-    if (!web_audio.player) {
+    const int rate = web_audio_open();
+    if (rate <= 0 || !start_music_blocks(rate)) {
         go_silent();
         return;
     }
@@ -275,9 +242,9 @@ void pump_web_audio() {
         go_silent();
         return;
     }
-    for (; queued < lead_frames; queued += block_frames) {
-        render_block();
-        web_audio_send(web_audio.block, block_frames);
+    for (; queued < lead_frames; queued += music_block_frames) {
+        render_music_block(web_audio.block);
+        web_audio_send(web_audio.block, music_block_frames);
     }
 }
 
@@ -298,6 +265,6 @@ double web_audio_start_ms() { return web_audio.start_ms; }
 void stop_web_audio() {
     if (web_audio.state == SoundState::starting || web_audio.state == SoundState::running)
         web_audio_close();
-    release_player();
+    end_music_blocks();
     web_audio.state = SoundState::off;
 }
