@@ -174,6 +174,7 @@ def main():
             faults.append("a second run differs in frames %s" % changed)
         faults += full_screen_frame(browser, url, full_screen)
         faults += high_density_frame(browser, url, high_density, reference)
+        faults += page_driver.page_errors(browser)
     finally:
         browser.close()
         server.shutdown()
