@@ -49,7 +49,7 @@ bool set_up_scene() {
 // DemoState as at process start, and OpenGL's state as start-up leaves it, but for what
 // set_up_scene made.
 void reset_show() {
-    DemoState fresh;
+    DemoState fresh{};  // value-initialised: zero but for the starting values, as at process start
     fresh.logo_texture = demo_state.logo_texture;
     fresh.cube_mesh = demo_state.cube_mesh;
     fresh.font_texture = demo_state.font_texture;
