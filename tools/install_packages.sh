@@ -49,10 +49,13 @@ load_packages=(stress-ng)
 # tools/web/build.sh compiles with Debian's emscripten (its frozen cache needs nothing from
 # the network) and builds libxmp for wasm from Debian's own source package (dpkg-dev unpacks
 # it); tools/web/test.sh drives Chromium through the DevTools protocol with websocket-client
-# and compares its screenshots with numpy and Pillow.
+# and compares its screenshots with numpy and Pillow; its music test records the page from a
+# private PulseAudio null sink with parec, with stress-ng keeping every core busy for one of
+# its runs, and plays the page in Firefox too.
 web_packages=(
     emscripten dpkg-dev
     chromium python3-websocket python3-pil python3-numpy
+    pulseaudio pulseaudio-utils stress-ng firefox-esr
 )
 
 # --print only lists the names, one a line (the package audit reads them so).
