@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# build.sh: the show as a web page, in one static folder any web server can serve:
+# build.sh [--tests]: the show as a web page, in one static folder any web server can serve:
 # build/web/site/ with index.html, index.js and index.wasm, nothing else fetched at run time.
 # Installs what is missing (tools/install_packages.sh --web), builds libxmp for wasm from
 # Debian's source package (tools/web/libxmp.sh, once), then the page with emscripten from the
 # show's own sources (src/web/CMakeLists.txt). Prints the files' sizes, raw and gzip -9.
+# With --tests also what tests/web/ runs beside the page (the music's render under node).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
 build=build/web
+targets=(--target demo_web)
+case ${1:-} in
+    --tests) targets+=(--target web_music_render) ;;
+    "") ;;
+    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 tools/install_packages.sh --web
 # emcc runs its JavaScript tools with node; one on PATH that is not Debian's own finds
@@ -19,7 +26,7 @@ tools/web/libxmp.sh "$build/libxmp"
 emcmake cmake -S src/web -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_WEB_MUSIC=ON \
     -DXMP_WASM_PREFIX="$top/$build/libxmp" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log" >&2; echo "build.sh: configuring the web build failed" >&2; exit 1; }
-cmake --build "$build" -j"${JOBS:-8}"
+cmake --build "$build" -j"${JOBS:-8}" "${targets[@]}"
 
 site=$build/site
 total=0 total_gzip=0
