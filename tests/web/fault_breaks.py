@@ -39,6 +39,10 @@ BREAKS = {
         "        glEnableVertexAttribArray(a);\n",
         "        glEnableVertexAttribArray(a);\n"
         "        if (a == color_attribute) gl.arrays[a].pointer += vertices * array.size;\n"),
+    "one buffer for all the arrays": (
+        "each array's upload overwrites the one before it",
+        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[a]);",
+        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[0]);"),
     "GL_CLAMP left as is": (
         "WebGL refuses the wrap mode: the textures stay incomplete",
         "        value = GL_CLAMP_TO_EDGE;",
