@@ -71,10 +71,21 @@ bool music_heard() {
 #endif
 }
 
+// The page's clock when the music's first sample was heard: the show's clock counts from
+// there, not from the frame that noticed it, so a frame that comes late (a busy machine
+// draws a frame in 60 ms and more) does not put the whole show behind its music.
+double music_start_ms() {
+#ifdef DEMO_WEB_MUSIC
+    return web_audio_start_ms();
+#else
+    return emscripten_get_now();
+#endif
+}
+
 void on_animation_frame() {
     if (page.test_fps) return;
     if (page.phase == ShowPhase::starting && music_heard()) {
-        start_show_clock(emscripten_get_now());
+        start_show_clock(music_start_ms());
         page.phase = ShowPhase::running;
     }
     if (page.phase != ShowPhase::running) return;
