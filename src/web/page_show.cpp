@@ -35,6 +35,9 @@ struct PageShow {
     int test_fps;           // 0: the live show; otherwise frames are drawn only on the test's word
     long test_frame;        // the next frame the test draws
     double first_frame_ms;  // performance clock at the live show's first frame; 0 before
+    double music_ms;        // performance clock at which its music was first heard
+    float first_frame_show_time;  // the show's time of that first frame
+    bool began_anew;              // that first frame started the show from its beginning
 };
 PageShow page;
 
@@ -49,7 +52,7 @@ bool set_up_scene() {
 // DemoState as at process start, and OpenGL's state as start-up leaves it, but for what
 // set_up_scene made.
 void reset_show() {
-    DemoState fresh{};  // value-initialised: zero but for the starting values, as at process start
+    DemoState fresh{};  // zero but for its starting values, as the global is at process start
     fresh.logo_texture = demo_state.logo_texture;
     fresh.cube_mesh = demo_state.cube_mesh;
     fresh.font_texture = demo_state.font_texture;
@@ -71,9 +74,6 @@ bool music_heard() {
 #endif
 }
 
-// The page's clock when the music's first sample was heard: the show's clock counts from
-// there, not from the frame that noticed it, so a frame that comes late (a busy machine
-// draws a frame in 60 ms and more) does not put the whole show behind its music.
 double music_start_ms() {
 #ifdef DEMO_WEB_MUSIC
     return web_audio_start_ms();
@@ -85,15 +85,24 @@ double music_start_ms() {
 void on_animation_frame() {
     if (page.test_fps) return;
     if (page.phase == ShowPhase::starting && music_heard()) {
-        start_show_clock(music_start_ms());
+        // From the moment the first sample was heard, so that the frames' times are the
+        // music's however late this frame comes.
+        page.music_ms = music_start_ms();
+        start_show_clock(page.music_ms);
         page.phase = ShowPhase::running;
     }
     if (page.phase != ShowPhase::running) return;
 #ifdef DEMO_WEB_MUSIC
     pump_web_audio();
 #endif
+    const bool first = page.first_frame_ms == 0.0;
+    if (first) page.first_frame_ms = emscripten_get_now();
     render_frame();
-    if (page.first_frame_ms == 0.0) page.first_frame_ms = emscripten_get_now();
+    if (first) {
+        page.first_frame_show_time = demo_state.time_now;
+        // The first frame of a show from the beginning starts the curtain itself.
+        page.began_anew = demo_state.curtain_start == demo_state.time_now && !demo_state.logo_on;
+    }
 }
 
 }  // namespace
@@ -110,7 +119,9 @@ EMSCRIPTEN_KEEPALIVE void web_start_show() {
     if (page.test_fps || page.phase == ShowPhase::starting || page.phase == ShowPhase::running)
         return;
     reset_show();
-    page.first_frame_ms = 0.0;
+    page.first_frame_ms = page.music_ms = 0.0;
+    page.first_frame_show_time = 0.0f;
+    page.began_anew = false;
     page.phase = ShowPhase::starting;
 #ifdef DEMO_WEB_MUSIC
     start_web_audio();
@@ -155,6 +166,20 @@ EMSCRIPTEN_KEEPALIVE int web_show_running() {
 
 // The performance clock (ms) of the first frame of the show last started, 0 until then.
 EMSCRIPTEN_KEEPALIVE double web_first_frame_time() { return page.first_frame_ms; }
+
+// The performance clock (ms) at which the music of the show last started was first heard
+// (the show's clock counts from there), 0 until then.
+EMSCRIPTEN_KEEPALIVE double web_music_start_time() {
+    return page.phase == ShowPhase::running || page.phase == ShowPhase::ended ? page.music_ms : 0.0;
+}
+
+// The show's time of its latest frame, in seconds: the timeline's own.
+EMSCRIPTEN_KEEPALIVE double web_show_time() { return demo_state.time_now; }
+
+// The show's time of the first frame of the show last started, and whether that frame began
+// the show from its start (the curtain starting, no main scene yet).
+EMSCRIPTEN_KEEPALIVE double web_first_frame_show_time() { return page.first_frame_show_time; }
+EMSCRIPTEN_KEEPALIVE int web_began_anew() { return page.began_anew; }
 
 }  // extern "C"
 

@@ -7,7 +7,8 @@ has run out and starts again at the right edge, each drawn by the page with its 
 the frame's time, after every earlier frame, and compared with capture's PNG of that time;
 then the same frames again, which must be the same pixels; then one frame in full screen
 at 1920 x 1080 against `capture --size 1080p`, and one at devicePixelRatio 2 against the
-native picture drawn at 2048 x 1536.
+native picture drawn at 2048 x 1536, and one in a window of 900 x 600, which shows the whole
+picture scaled down.
 
   frames_test.py SITE_DIR CAPTURE_PROGRAM WORK_DIR
 """
@@ -39,6 +40,9 @@ LEVELS = 2
 FULL_SCREEN_PSNR = 35.0
 SHARP_PSNR = 30.0
 PROBE_FRAME = 23  # 5.875 s: the cube, the logo and the scroller all in view
+# A window of 900 x 600 has room for the 4:3 picture at 800 x 600, centred.
+SMALL_WINDOW = (900, 600)
+SMALL_PICTURE = (800, 600)
 
 
 def pixels(image):
@@ -150,6 +154,32 @@ def high_density_frame(browser, url, reference, reference_1x):
     return faults
 
 
+def small_window_frame(browser, url, reference):
+    """A window smaller than the design: the whole picture, scaled down, its shape kept."""
+    browser.set_size(*SMALL_WINDOW)
+    browser.open(url + "?frames=%d" % FPS)
+    canvas = browser.evaluate("show_state().canvas")
+    for frame in range(PROBE_FRAME + 1):
+        browser.evaluate("draw_test_frame()")
+    page = pixels(browser.screenshot())
+    # The canvas is centred in the window, black around it.
+    left = (SMALL_WINDOW[0] - SMALL_PICTURE[0]) // 2
+    inside = page[:, left:left + SMALL_PICTURE[0]]
+    around = np.concatenate([page[:, :left], page[:, left + SMALL_PICTURE[0]:]], axis=1)
+    psnr, off = compare(inside, native_frame(reference, PROBE_FRAME))
+    print("window %dx%d, canvas %s, frame %d: %.2f dB, %d pixels off, %d lit around it"
+          % (SMALL_WINDOW + (canvas, PROBE_FRAME, psnr, off,
+                             int((around != 0).any(axis=2).sum()))))
+    faults = []
+    if canvas != list(SMALL_PICTURE):
+        faults.append("small window: canvas %s, not %s" % (canvas, list(SMALL_PICTURE)))
+    if psnr < MIN_PSNR:
+        faults.append("small window: %.2f dB < %.0f dB" % (psnr, MIN_PSNR))
+    if around.any():
+        faults.append("small window: pixels lit around the picture")
+    return faults
+
+
 def main():
     site, program, work = sys.argv[1:4]
     reference = os.path.join(work, "native-4fps")
@@ -160,6 +190,8 @@ def main():
     capture(program, wrap, len(WRAP_FRAMES) // FPS, start=WRAP_START)
     capture(program, full_screen, PROBE_FRAME // FPS + 1, "1080p")
     capture(program, high_density, PROBE_FRAME // FPS + 1, "2048x1536")
+    small = os.path.join(work, "native-%dx%d" % SMALL_PICTURE)
+    capture(program, small, PROBE_FRAME // FPS + 1, "%dx%d" % SMALL_PICTURE)
 
     server, url = page_driver.serve_site(site)
     browser = page_driver.Browser()
@@ -174,6 +206,8 @@ def main():
             faults.append("a second run differs in frames %s" % changed)
         faults += full_screen_frame(browser, url, full_screen)
         faults += high_density_frame(browser, url, high_density, reference)
+        faults += small_window_frame(browser, url, small)
+        faults += page_driver.page_errors(browser)
     finally:
         browser.close()
         server.shutdown()

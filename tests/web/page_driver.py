@@ -170,3 +170,10 @@ class Browser:
             self.process.wait()
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def page_errors(browser):
+    """An uncaught exception of the page's (a trap in the wasm ends the show's frame loop)."""
+    return ["the page threw: %s" % e["params"]["exceptionDetails"].get("text", "")
+            + " " + str(e["params"]["exceptionDetails"].get("exception", {}).get("description", ""))[:200]
+            for e in browser.events if e.get("method") == "Runtime.exceptionThrown"]
