@@ -14,6 +14,7 @@ Escape stops the music, and a second click plays the song again from its beginni
   music_test.py WEB_BUILD_DIR CAPTURE_PROGRAM WORK_DIR
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -37,6 +38,7 @@ CONDITIONS = [
     ("as it is", [], False),
     ("held to one core", ["taskset", "-c", "0"], False),
     ("every core busy", [], True),
+    ("held to one core, every core busy", ["taskset", "-c", "0"], True),
 ]
 
 
@@ -166,6 +168,7 @@ def main():
     build, capture, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
     folder = os.path.join(work, "capture") + "/"
+    shutil.rmtree(folder, ignore_errors=True)  # capture writes only into a new folder
     subprocess.run([capture, "--fps", "1", "--seconds", str(RENDER_SECONDS), folder], check=True,
                    stdout=subprocess.DEVNULL)
     reference = page_sound.read_music_wav(os.path.join(folder, "music.wav"))
@@ -184,6 +187,7 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except (Failure, page_driver.Failure, page_sound.Failure) as e:
+    except (Failure, page_driver.Failure, page_sound.Failure,
+            subprocess.CalledProcessError) as e:
         print("music test: %s" % e, file=sys.stderr)
         sys.exit(1)
