@@ -3,6 +3,7 @@
 # runs (ffmpeg, and Xvfb for machines without a display); with --test those and what the
 # tests need too; with --package those that make and check its Debian package.
 # With --load also stress-ng, which tools/loaded_runs.sh keeps every core busy with.
+# With --web those that build the show as a web page and test it in a headless browser.
 # Only what is missing is installed; nothing is fetched when everything is there.
 set -euo pipefail
 
@@ -48,6 +49,18 @@ capture_packages=(ffmpeg xvfb)
 # tools/loaded_runs.sh keeps every core busy with stress-ng.
 load_packages=(stress-ng)
 
+# tools/web/build.sh compiles with Debian's emscripten (its frozen cache needs nothing from
+# the network) and builds libxmp for wasm from Debian's own source package (dpkg-dev unpacks
+# it); tools/web/test.sh drives Chromium through the DevTools protocol with websocket-client
+# and compares its screenshots with numpy and Pillow; its music test records the page from a
+# private PulseAudio null sink with parec, with stress-ng keeping every core busy for one of
+# its runs, and plays the page in Firefox too.
+web_packages=(
+    emscripten dpkg-dev
+    chromium python3-websocket python3-pil python3-numpy
+    pulseaudio pulseaudio-utils stress-ng firefox-esr
+)
+
 # --print only lists the names, one a line (the package audit reads them so).
 packages=("${build_packages[@]}") print=0
 for option in "$@"; do
@@ -56,8 +69,9 @@ for option in "$@"; do
         --capture) packages+=("${capture_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --load) packages+=("${load_packages[@]}") ;;
+        --web) packages+=("${web_packages[@]}") ;;
         --print) print=1 ;;
-        *) echo "usage: $0 [--test] [--capture] [--package] [--load] [--print]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--test] [--capture] [--package] [--load] [--web] [--print]" >&2; exit 2 ;;
     esac
 done
 if [ $print = 1 ]; then

@@ -37,9 +37,15 @@ compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
     done
 } >> "$work/read"
 
-# Outside both trees only, each path once and without its ../ steps.
+# Outside both trees only, each path once and without its ../ steps. A build may reach a
+# system folder through a link of its own (the web build's pulse/ headers): such a read counts
+# where the link leads.
 realpath -s -m $(sort -u "$work/read") | sort -u |
-    grep -v -e "^$top/" -e "^$build/" > "$work/outside" || true
+    while read -r path; do
+        case $path in "$build"/*) [ "$(realpath -m "$path")" = "$path" ] ||
+            path=$(realpath -m "$path") ;; esac
+        echo "$path"
+    done | sort -u | grep -v -e "^$top/" -e "^$build/" > "$work/outside" || true
 
 # Who owns each file, from dpkg's file lists; a file may be registered under /lib where the
 # build read it through /usr/lib (merged /usr), or the other way round, or by its target.

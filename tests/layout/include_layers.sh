@@ -13,6 +13,7 @@ declare -A may_include=(
     [audio]="audio base"
     [core]="core render audio base"
     [capture]="capture core render audio base"
+    [web]="web core render audio base"
     [.]="capture core render audio base"
 )
 

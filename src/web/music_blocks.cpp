@@ -1,0 +1,41 @@
+// The page's music: one module player over the embedded module, made at each start so that
+// the song begins again, and its blocks of frames at the playback gain.
+#include "web/music_blocks.h"
+
+#include <xmp.h>
+
+#include <cstdlib>
+
+#include "audio/module_player.h"
+#include "base/assets.h"
+
+namespace {
+ModulePlayer* music_player = nullptr;
+}  // namespace
+
+bool start_music_blocks(int rate) {
+    end_music_blocks();
+    music_player = load_module_player(music_xm, music_xm_size, rate);
+    return music_player != nullptr;
+}
+
+void render_music_block(float* block) {
+    float* left = block;
+    float* right = block + music_block_frames;
+    for (int i = 0; i < music_block_frames; ++i) {
+        float frame[2];
+        render_module_frame(music_player, frame);
+        left[i] = frame[0] * playback_gain;
+        right[i] = frame[1] * playback_gain;
+    }
+}
+
+void end_music_blocks() {
+    if (!music_player) return;
+    // The show itself never gives its player back: the page does, as each start makes one.
+    xmp_end_player(music_player->context);
+    xmp_release_module(music_player->context);
+    xmp_free_context(music_player->context);
+    std::free(music_player);
+    music_player = nullptr;
+}

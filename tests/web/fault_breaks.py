@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""The frames test seen to fail on each fault a fixed-function layer over WebGL is prone to.
+
+Each break is one edit of src/web/fixed_function.cpp in a copy of the sources, built with
+the page's own build into a folder of its own; frames_test.py must then fail. Not part of
+./test.sh (a build and a frames run each, some three minutes in all): run it after changing
+the layer or the frames test.
+
+  fault_breaks.py CAPTURE_PROGRAM WORK_DIR [NAME...]
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+
+# name: (what it does, the text replaced, its replacement)
+BREAKS = {
+    "look-at left out": (
+        "gluLookAt does nothing",
+        "    multiply_current(view);\n    glTranslatef(",
+        "    (void)view;\n    if (0) glTranslatef("),
+    "look-at eye and centre swapped": (
+        "gluLookAt looks away from the centre",
+        "static_cast<float>(centre_z - eye_z)};",
+        "static_cast<float>(eye_z - centre_z)};"),
+    "colour material off": (
+        "the lit cube takes the default grey material",
+        "glUniform1i(gl.color_material_uniform, gl.color_material);",
+        "glUniform1i(gl.color_material_uniform, false);"),
+    "normals normalised": (
+        "normals renormalised without GL_NORMALIZE",
+        "glUniform1i(gl.normalize_uniform, gl.normalize);",
+        "glUniform1i(gl.normalize_uniform, true);"),
+    "colour pointer moved on by each draw": (
+        "every glyph after the first reads its colours past the scroller's table",
+        "        glEnableVertexAttribArray(a);\n",
+        "        glEnableVertexAttribArray(a);\n"
+        "        if (a == color_attribute) gl.arrays[a].pointer += vertices * array.size;\n"),
+    "one buffer for all the arrays": (
+        "each array's upload overwrites the one before it",
+        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[a]);",
+        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[0]);"),
+    "GL_CLAMP left as is": (
+        "WebGL refuses the wrap mode: the textures stay incomplete",
+        "        value = GL_CLAMP_TO_EDGE;",
+        "        value = GL_CLAMP;"),
+}
+
+
+def build(folder, old, new):
+    for part in ("src", "cmake", "assets", "tests"):
+        shutil.copytree(os.path.join(TOP, part), os.path.join(folder, part))
+    path = os.path.join(folder, "src", "web", "fixed_function.cpp")
+    text = open(path).read()
+    if text.count(old) != 1:
+        raise SystemExit("fault_breaks.py: the text to break is not once in %s: %r" % (path, old))
+    open(path, "w").write(text.replace(old, new))
+    out = os.path.join(folder, "build")
+    prefix = os.path.join(TOP, "build", "web", "libxmp")
+    env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+    with open(os.path.join(folder, "build.log"), "wb") as log:
+        subprocess.run(["emcmake", "cmake", "-S", os.path.join(folder, "src", "web"), "-B", out,
+                        "-DCMAKE_BUILD_TYPE=Release", "-DDEMO_WEB_MUSIC=ON",
+                        "-DXMP_WASM_PREFIX=" + prefix], check=True, stdout=log, stderr=log,
+                       env=env)
+        subprocess.run(["cmake", "--build", out, "-j8", "--target", "demo_web"], check=True,
+                       stdout=log, stderr=log, env=env)
+    return os.path.join(out, "site")
+
+
+def main():
+    capture, work = sys.argv[1:3]
+    chosen = sys.argv[3:] or list(BREAKS)
+    uncaught = []
+    for number, (name, (what, old, new)) in enumerate(BREAKS.items()):
+        if name not in chosen:
+            continue
+        folder = os.path.join(work, "break-%d" % number)
+        site = build(folder, old, new)
+        frames = os.path.join(folder, "frames")
+        os.makedirs(frames)
+        run = subprocess.run([os.path.join(HERE, "frames_test.py"), site, capture, frames],
+                             capture_output=True, text=True)
+        failures = [line for line in run.stdout.splitlines() if line.startswith("FAIL")]
+        worst = [line for line in run.stdout.splitlines() if line.startswith("worst")]
+        print("%-38s %s: %s, %d failures; %s" % (name, what,
+                                                  "caught" if run.returncode == 1 else
+                                                  "NOT CAUGHT (status %d)" % run.returncode,
+                                                  len(failures), worst[0] if worst else ""))
+        if run.returncode != 1:
+            uncaught.append(name)
+        shutil.rmtree(folder, ignore_errors=True)
+    return 1 if uncaught else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

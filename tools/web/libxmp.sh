@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# libxmp.sh [OUT]: libxmp for WebAssembly, built with emscripten from Debian's own source
+# package of the version the native build links (libxmp-dev), so that the page plays the
+# same samples as the show. Installs OUT/lib/libxmp.a and OUT/include/xmp.h (OUT defaults
+# to build/web/libxmp); does nothing when OUT already holds that version.
+#
+# The source comes through an apt configuration of its own under OUT: this machine's
+# Debian sources (tools/fresh/sources.sh) turned into deb-src entries, with their own lists
+# and cache, so neither the system's configuration nor its package lists are touched and
+# a machine with no deb-src line (a fresh Debian 12) gets the source all the same.
+#
+# Only the core player is built (libxmp's LIBXMP_CORE_PLAYER, here with the S3M and XM
+# loaders, without the depackers, ProWizard and the other formats): the show plays one XM
+# module, and the rest would be most of the page's size.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=$(realpath -m "${1:-$top/build/web/libxmp}")
+
+fail() { echo "libxmp.sh: $*" >&2; exit 1; }
+
+# The source version of the native libxmp, e.g. 4.5.0-2 (asked by architecture: with a
+# foreign one added, as the AArch64 build does, the bare name stands for two packages).
+version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$(dpkg --print-architecture)" 2>/dev/null) ||
+    fail "libxmp-dev is not installed (tools/install_packages.sh installs it)"
+[ -n "$version" ] || fail "cannot read libxmp-dev's source version"
+stamp="$out/version"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
+    [ -f "$out/lib/libxmp.a" ] && [ -f "$out/include/xmp.h" ]; then
+    exit 0
+fi
+command -v emconfigure >/dev/null || fail "emscripten is not installed (tools/install_packages.sh --web installs it)"
+command -v dpkg-source >/dev/null || fail "dpkg-source is missing (dpkg-dev)"
+
+# emcc runs its JavaScript tools with the node on PATH; one that is not Debian's own finds
+# Debian's acorn and its kin only in Debian's module folder.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+work="$out.work"
+rm -rf "$work"
+mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts" \
+    "$work/src"
+
+# shellcheck disable=SC1091
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$suite" ] || fail "cannot tell this system's Debian release from /etc/os-release"
+"$top/tools/fresh/sources.sh" "$suite" | sed 's/^Types: deb$/Types: deb-src/' \
+    > "$work/apt/sources.sources"
+grep -q '^Types: deb-src' "$work/apt/sources.sources" ||
+    fail "no Debian source for $suite in this machine's apt sources"
+# deb822 entries are read from the parts folder only, so the list is the one file there.
+mv "$work/apt/sources.sources" "$work/apt/parts/debian.sources"
+apt_options=(
+    -o Dir::Etc::SourceList=/dev/null
+    -o Dir::Etc::SourceParts="$work/apt/parts"
+    -o Dir::State="$work/apt"
+    -o Dir::State::Lists="$work/apt/lists"
+    -o Dir::State::status=/var/lib/dpkg/status
+    -o Dir::Cache="$work/apt/cache"
+    -o Debug::NoLocking=1
+)
+apt-get "${apt_options[@]}" -qq update >"$work/apt-update.log" 2>&1 ||
+    { cat "$work/apt-update.log" >&2; fail "apt-get update of the source lists failed"; }
+(cd "$work/src" && apt-get "${apt_options[@]}" -qq source "libxmp=$version") \
+    >"$work/apt-source.log" 2>&1 ||
+    { cat "$work/apt-source.log" >&2; fail "apt-get source libxmp=$version failed"; }
+src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
+[ -n "$src" ] || fail "apt-get source gave no libxmp folder"
+
+# The core player alone: libxmp's LIBXMP_CORE_PLAYER define strips the player and the
+# loading code down to what the S3M and XM loaders need, and only those loaders and
+# the parts of the library they use are compiled, with our table of them in place of the
+# library's format.c. configure still makes the compiler line and the platform's defines.
+core_objects=(
+    virtual period player read_event dataio misc lfo scan control filter effects mixer
+    mix_all load_helpers load hio smix memio
+    loaders/common loaders/sample loaders/xm_load loaders/s3m_load
+)
+(
+    cd "$src"
+    emconfigure ./configure --host=wasm32-unknown-emscripten --enable-static --disable-shared \
+        --disable-depackers --disable-prowizard \
+        CFLAGS="-Oz -DLIBXMP_CORE_PLAYER -DLIBXMP_CORE_DISABLE_IT" >"$work/configure.log" 2>&1 ||
+        { cat "$work/configure.log" >&2; exit 1; }
+    cp "$top/tools/web/libxmp_core_formats.c" src/core_formats.c
+    emmake make -j"${JOBS:-8}" src/core_formats.o $(printf "src/%s.o " "${core_objects[@]}") \
+        >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+    objects=(src/core_formats.o)
+    for o in "${core_objects[@]}"; do objects+=("src/$o.o"); done
+    emar rcs libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+) || fail "building libxmp with emscripten failed"
+
+rm -rf "$out/lib" "$out/include"
+mkdir -p "$out/lib" "$out/include"
+cp "$src/libxmp.a" "$out/lib/libxmp.a"
+# For emscripten the header includes emscripten.h inside its extern "C" block, which C++
+# cannot compile; included first, its guard makes that inner include empty.
+{ echo '#include <emscripten.h>'; cat "$src/include/xmp.h"; } > "$out/include/xmp.h"
+echo "$version" > "$stamp"
+rm -rf "$work"
