@@ -261,13 +261,12 @@ TEST_P(CaptureFfmpegDying, MidwayEndsItAndLeavesNothing) {
         EXPECT_FALSE(process_exists(helper.pid)) << helper.name << " is left running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "OneProcess" : "InSpans");
-                         });
+INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"), [](const auto& info) {
+    return std::string(info.index == 0 ? "OneProcess" : "InSpans");
+});
 
-// Ctrl-C, a hang-up and a termination request midway: each ends capture with an exit of
-// 128 + the signal (not a death by it), its line, its helpers gone and nothing written.
+// Ctrl-C, a hang-up and a termination request midway: each ends capture as a death by the
+// signal once it has cleaned up, its line said, its helpers gone and nothing written.
 struct StopSignal {
     const char* name;
     int signal_number;
@@ -276,11 +275,11 @@ struct StopSignal {
 
 class CaptureStopped : public testing::TestWithParam<StopSignal> {};
 
-TEST_P(CaptureStopped, MidwayExitsWith128PlusTheSignalAndTakesItsHelpersAlong) {
+TEST_P(CaptureStopped, MidwayDiesOfTheSignalAndTakesItsHelpersAlong) {
     const StopSignal& c = GetParam();
     ScratchDir dir;
-    RunningCapture run =
-        start_capture(capture_call_without_display({"--jobs", "1", "--seconds", "60", dir / "show.mp4"}));
+    RunningCapture run = start_capture(
+        capture_call_without_display({"--jobs", "1", "--seconds", "60", dir / "show.mp4"}));
     const auto helpers = helpers_once_writing(run.pid, dir);
     const pid_t ffmpeg = helper_named(helpers, "ffmpeg");
     const pid_t xvfb = helper_named(helpers, "Xvfb");
@@ -288,8 +287,7 @@ TEST_P(CaptureStopped, MidwayExitsWith128PlusTheSignalAndTakesItsHelpersAlong) {
     ASSERT_GT(xvfb, 0);
     kill(c.to_job ? -run.pid : run.pid, c.signal_number);
     const CaptureEnd end = wait_capture(&run);
-    EXPECT_EQ(end.signal, 0);
-    EXPECT_EQ(end.status, 128 + c.signal_number);
+    EXPECT_EQ(end.how, killed_by(c.signal_number));
     expect_one_line(end.err, std::string("interrupted by ") + c.name + "; " + (dir / "show.mp4") +
                                  " was not written");
     EXPECT_EQ(dir.listing(), "");
