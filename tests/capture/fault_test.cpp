@@ -257,7 +257,7 @@ TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk,
                          testing::Values(FullDiskCase{"File", "show.mkv", "1"},
-                                         FullDiskCase{"Directory", "frames", "1"},
+                                         FullDiskCase{"Directory", "frames/", "1"},
                                          FullDiskCase{"FileInSpans", "show.mkv", "3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
