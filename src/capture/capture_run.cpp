@@ -243,10 +243,9 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
             const long lead_in = std::min(spans_lead_in_drawn(run.spans), span.first_frame);
             show_progress(&run.lead_in, lead_in);
             past_start = lead_in == span.first_frame;
-            if (past_start) {
-                end_progress(&run.lead_in);
-                start_progress(&run.progress, span.frames, span.fps, "frame");
-            }
+            // The frames' line counts time from the spans' start, as the spans drew their
+            // frames beside the slowest one's lead-in.
+            if (past_start) end_progress(&run.lead_in);
         }
         if (past_start) show_progress(&run.progress, spans_kept_drawn(run.spans));
     }
