@@ -285,7 +285,9 @@ bool take_span_orders(int argc, char** argv, CaptureOptions* options) {
         return false;
     std::memcpy(&orders, message.data(), sizeof orders);
     if (std::memcmp(orders.mark, orders_mark, sizeof orders_mark) != 0 || orders.frames < 1 ||
-        orders.first_frame < 0)
+        orders.first_frame < 0 || orders.fps < 1 || orders.fps > max_capture_fps ||
+        orders.width < min_capture_width || orders.width > max_capture_width ||
+        orders.height < min_capture_height || orders.height > max_capture_height)
         return false;
     options->segment = true;
     options->segment_first = orders.first_frame;
