@@ -339,6 +339,11 @@ TEST(CaptureSpansProgress, EndsTheLeadInWithTheSlowestSpanAndCountsEverySpansFra
     EXPECT_LT(shown.find('\n', lead_in), frames) << shown;
     const long first_count = std::stol(shown.substr(frames + 16));
     EXPECT_GE(first_count, ranges[0].count + ranges[1].count) << shown;
+    // Its speed is of the time since the spans began, as the first two spans took it all to
+    // draw their frames: far below the hundred times real time that would have those 42
+    // frames drawn in 7 ms, as counting from the lead-in's end would.
+    const std::size_t speed_at = shown.find(", ", frames) + 2;
+    EXPECT_LT(std::stod(shown.substr(speed_at)), 100.0) << shown;
     EXPECT_NE(shown.find("\rcapture: frame 60 of 60, "), std::string::npos) << shown;
 }
 }  // namespace
