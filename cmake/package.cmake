@@ -12,7 +12,7 @@ set(DEMO_CAPTURE_PACKAGE_NAME vantrel-tollmere-capture)
 # The AppStream id: reverse-DNS, named for the group and the show, kept for good once
 # software centres list it.
 set(DEMO_APPSTREAM_ID org.vantrel.tollmere)
-set(DEMO_PACKAGE_VERSION 1.1.0)
+set(DEMO_PACKAGE_VERSION ${PROJECT_VERSION})
 set(DEMO_PACKAGE_MAINTAINER "Vantrel <vantrel@example.org>"
     CACHE STRING "The package's Maintainer field: \"Name <address>\" of whoever publishes it")
 

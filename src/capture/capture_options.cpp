@@ -1,31 +1,33 @@
 #include "capture/capture_options.h"
 
+#include <getopt.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <strings.h>
+#include <string_view>
 
 #include "audio/module_player.h"
 
 const char capture_usage[] =
     "usage: capture [--seconds N] [--fps F] [--start T] [--size WxH|720p|1080p|1440p|2160p]\n"
     "               [--jobs J] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
+    "       capture -h|--help|--version\n"
     "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
     "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.\n"
     "A file is drawn in J spans at once (by default one for every two cores); the frames\n"
     "are the same either way.";
 
+const char capture_version[] = "capture (Vantrel - Tollmere) " DEMO_VERSION;
+
 namespace {
-bool parse_number(const char* text, double* value) {
-    if (!*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtod(text, &end);
-    return errno == 0 && *end == '\0' && std::isfinite(*value);
+// A plain decimal number, as std::from_chars reads one in fixed format.
+bool parse_number(std::string_view text, double* value) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, *value, std::chars_format::fixed);
+    return error == std::errc() && at == end && std::isfinite(*value);
 }
 
 struct NamedSize {
@@ -35,24 +37,17 @@ struct NamedSize {
 constexpr NamedSize named_sizes[] = {
     {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"2160p", 3840, 2160}};
 
-// Digits alone, at most `digits` of them, so that no value overflows.
-bool parse_whole(const std::string& text, long* value, std::size_t digits) {
-    if (text.empty() || text.size() > digits ||
-        text.find_first_not_of("0123456789") != std::string::npos)
+// Digits alone, no sign, no space; false too when the number does not fit.
+bool parse_whole(std::string_view text, int* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
-    *value = std::stol(text);
-    return true;
-}
-
-bool parse_whole(const std::string& text, int* value) {
-    long whole = 0;
-    if (!parse_whole(text, &whole, 5)) return false;
-    *value = static_cast<int>(whole);
-    return true;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, *value);
+    return error == std::errc() && at == end;
 }
 
 bool set_size(const char* value, CaptureOptions* options, std::string* error) {
-    const std::string text = value;
+    const std::string_view text = value;
     for (const NamedSize& size : named_sizes)
         if (text == size.name) {
             options->width = size.width;
@@ -61,14 +56,15 @@ bool set_size(const char* value, CaptureOptions* options, std::string* error) {
         }
     const std::size_t x = text.find('x');
     int width = 0, height = 0;
-    if (x == std::string::npos || !parse_whole(text.substr(0, x), &width) ||
+    if (x == std::string_view::npos || !parse_whole(text.substr(0, x), &width) ||
         !parse_whole(text.substr(x + 1), &height)) {
-        *error = "--size needs WIDTHxHEIGHT or 720p, 1080p, 1440p, 2160p, not '" + text + "'";
+        *error = "--size needs WIDTHxHEIGHT or 720p, 1080p, 1440p, 2160p, not '" +
+                 std::string(text) + "'";
         return false;
     }
     if (width < min_capture_width || width > max_capture_width || height < min_capture_height ||
         height > max_capture_height || width % 2 != 0 || height % 2 != 0) {
-        *error = "--size must be even numbers from 320x240 to 7680x4320, not " + text;
+        *error = "--size must be even numbers from 320x240 to 7680x4320, not " + std::string(text);
         return false;
     }
     options->width = width;
@@ -76,31 +72,39 @@ bool set_size(const char* value, CaptureOptions* options, std::string* error) {
     return true;
 }
 
-bool set_segment(const char* value, CaptureOptions* options, std::string* error) {
-    const std::string text = value;
-    const std::size_t colon = text.find(':');
-    long first = 0, frames = 0;
-    if (colon == std::string::npos || !parse_whole(text.substr(0, colon), &first, 9) ||
-        !parse_whole(text.substr(colon + 1), &frames, 9) || frames < 1) {
-        *error = "--segment needs FIRST:COUNT frames, not '" + text + "'";
-        return false;
-    }
-    options->segment = true;
-    options->segment_first = first;
-    options->segment_frames = frames;
-    return true;
+// getopt_long's table; the values above a char's are the long options' own, so that they
+// are told apart from a short option getopt complains of.
+enum OptionId {
+    option_seconds = 256,
+    option_fps,
+    option_start,
+    option_size,
+    option_jobs,
+    option_version
+};
+constexpr option long_options[] = {{"seconds", required_argument, nullptr, option_seconds},
+                                   {"fps", required_argument, nullptr, option_fps},
+                                   {"start", required_argument, nullptr, option_start},
+                                   {"size", required_argument, nullptr, option_size},
+                                   {"jobs", required_argument, nullptr, option_jobs},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, option_version},
+                                   {nullptr, 0, nullptr, 0}};
+
+std::string option_name(int id) {
+    for (const option& o : long_options)
+        if (o.name && o.val == id) return std::string("--") + o.name;
+    return "";
 }
 
-bool set_option(const std::string& name, const char* value, CaptureOptions* options,
-                std::string* error) {
-    if (name == "--size") return set_size(value, options, error);
-    if (name == "--segment") return set_segment(value, options, error);
-    if (name == "--jobs") {
-        const std::string text = value;
+bool set_option(int id, const char* value, CaptureOptions* options, std::string* error) {
+    const std::string name = option_name(id);
+    if (id == option_size) return set_size(value, options, error);
+    if (id == option_jobs) {
         int jobs = 0;
-        if (!parse_whole(text, &jobs) || jobs < 1 || jobs > max_capture_jobs) {
-            *error = "--jobs must be a whole number from 1 to " +
-                     std::to_string(max_capture_jobs) + ", not '" + text + "'";
+        if (!parse_whole(value, &jobs) || jobs < 1 || jobs > max_capture_jobs) {
+            *error = "--jobs must be a whole number from 1 to " + std::to_string(max_capture_jobs) +
+                     ", not '" + value + "'";
             return false;
         }
         options->jobs = jobs;
@@ -111,13 +115,13 @@ bool set_option(const std::string& name, const char* value, CaptureOptions* opti
         *error = name + " needs a number, not '" + value + "'";
         return false;
     }
-    if (name == "--seconds") {
+    if (id == option_seconds) {
         if (!(x > 0.0) || x > max_capture_seconds) {
             *error = "--seconds must be above 0 and at most 3600, not " + std::string(value);
             return false;
         }
         options->seconds = x;
-    } else if (name == "--fps") {
+    } else if (id == option_fps) {
         if (x != std::floor(x) || x < 1.0 || x > max_capture_fps) {
             *error = "--fps must be a whole number from 1 to 240, not " + std::string(value);
             return false;
@@ -132,45 +136,52 @@ bool set_option(const std::string& name, const char* value, CaptureOptions* opti
     }
     return true;
 }
+
+// What getopt_long refused: a short option it does not know (`id`), a long option it does
+// not know or that begins several names (id 0, `word` as given), or one given a value it
+// does not take (its id).
+std::string refusal(int id, const std::string& word) {
+    if (id == 'h' || id >= option_seconds) return option_name(id) + " takes no value";
+    if (id != 0) return std::string("unknown option -") + static_cast<char>(id);
+    const std::string name = word.substr(0, word.find('='));
+    std::string matches;
+    int count = 0;
+    for (const option& o : long_options)
+        if (o.name && std::string_view(o.name).substr(0, name.size() - 2) == name.substr(2)) {
+            matches += (count++ ? ", --" : "--") + std::string(o.name);
+        }
+    if (count > 1) return "option " + name + " is ambiguous: " + matches;
+    return "unknown option " + name;
+}
 }  // namespace
 
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
                                   std::string* error) {
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!options_ended && arg == "--") {
-            options_ended = true;
-            continue;
+    optind = 0;  // getopt starts afresh
+    opterr = 0;  // its complaints are ours to word
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":h", long_options, nullptr);
+        if (id == -1) break;
+        if (id == 'h') return parse_help;
+        if (id == option_version) return parse_version;
+        if (id == ':') {
+            *error = (optopt >= option_seconds ? option_name(optopt)
+                                               : std::string("-") + static_cast<char>(optopt)) +
+                     " needs a value";
+            return parse_error;
         }
+        if (id == '?') {
+            *error = refusal(optopt, argv[optind - 1]);
+            return parse_error;
+        }
+        if (!set_option(id, optarg, options, error)) return parse_error;
+    }
+    for (int i = optind; i < argc; ++i) {
+        const std::string arg = argv[i];
         // "-" is standard output to most programs; a capture cannot be streamed there.
         if (arg == "-") {
             *error = "OUTPUT cannot be standard output ('-'): give a file or a directory";
             return parse_error;
-        }
-        if (!options_ended && arg[0] == '-') {
-            if (arg == "--help" || arg == "-h") return parse_help;
-            std::string name = arg;
-            const char* value = nullptr;
-            const std::size_t eq = arg.find('=');
-            if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                value = argv[i] + eq + 1;
-            }
-            if (name != "--seconds" && name != "--fps" && name != "--start" && name != "--size" &&
-                name != "--jobs" && name != "--segment") {
-                *error = "unknown option " + name;
-                return parse_error;
-            }
-            if (!value) {
-                if (i + 1 == argc) {
-                    *error = name + " needs a value";
-                    return parse_error;
-                }
-                value = argv[++i];
-            }
-            if (!set_option(name, value, options, error)) return parse_error;
-            continue;
         }
         if (!options->output.empty()) {
             *error = "one OUTPUT only, not also " + arg;
@@ -220,8 +231,9 @@ bool output_kind_of(const std::string& output, OutputKind* kind, std::string* er
         return false;
     }
     if (dot == std::string::npos || dot == 0) {
-        *kind = output_directory;
-        return true;
+        *error = "'" + output + "' has no extension: give " + output + ".mp4 or " + output +
+                 ".mkv, or " + output + "/ for a directory of PNG frames";
+        return false;
     }
     if (strcasecmp(extension.c_str(), ".mp4") == 0) {
         *kind = output_mp4;

@@ -15,9 +15,9 @@ struct CaptureOptions {
     int height = design_height;
     // Processes drawing spans of the capture at once; 0 leaves it to the machine's cores.
     int jobs = 0;
-    // Set by capture for the processes it runs for its spans (capture/span_capture.h), as
-    // --segment FIRST:COUNT: those frames alone, into a segment to be joined, each drawn
-    // frame counted on descriptor 3.
+    // Set for a process that capture runs for one of its spans, from the orders it is given
+    // (capture/span_capture.h), never from the command line: those frames alone, into a
+    // segment to be joined, each drawn frame counted back to the process that runs it.
     bool segment = false;
     long segment_first = 0;
     long segment_frames = 0;
@@ -53,19 +53,24 @@ inline constexpr int max_capture_height = 4320;
 // frames read back and an encoder of its own).
 inline constexpr int max_capture_jobs = 16;
 
-enum ParseResult { parse_ok, parse_error, parse_help };
+enum ParseResult { parse_ok, parse_error, parse_help, parse_version };
 
-// Options are --NAME VALUE or --NAME=VALUE; anything else beginning with - is refused, but
-// after "--", which ends the options. OUTPUT cannot be "-": nothing is written to a pipe.
+// Options as GNU tools take them (getopt_long): --NAME VALUE or --NAME=VALUE, NAME as any
+// unambiguous beginning of an option's name, before or after OUTPUT; anything else
+// beginning with - is refused, but after "--", which ends the options. Numbers are plain
+// decimals (std::from_chars): no exponent, no hexadecimal, no spaces, no sign but a minus.
+// OUTPUT cannot be "-": nothing is written to a pipe.
 
 ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options,
                                   std::string* error);
 // Frames and music for the options: the start rounded to a whole frame, the length to whole
 // frames (at least one), the music as long as the frames and starting at their time.
 CaptureSpan capture_span(const CaptureOptions& options);
-// .mp4 and .mkv (in any case) name files; a trailing slash, an existing directory or a name
-// without an extension name a directory; anything else, and a name that is .mp4 or .mkv
-// alone, is refused with a message.
+// .mp4 and .mkv (in any case) name files; a trailing slash or an existing directory name a
+// directory; anything else, a name without an extension and a name that is .mp4 or .mkv
+// alone are refused with a message, as ffmpeg refuses a name it cannot tell the format of.
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error);
 
 extern const char capture_usage[];
+// "capture (Vantrel - Tollmere) VERSION", VERSION the project's in CMake.
+extern const char capture_version[];

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,24 +40,67 @@ bool directory_is_empty(const std::string& path) {
     return empty;
 }
 
+// The two kinds of hidden names beside OUTPUT, each followed by mkstemp's six characters.
+constexpr const char* hidden_tags[] = {"capture", "spans"};
+
+std::string hidden_prefix(const std::string& path, const char* tag) {
+    return "." + name_of(path) + "." + tag + "-";
+}
+
+bool same_file(int fd, const std::string& path) {
+    struct stat held {
+    }, named{};
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Why nothing can be made in `where` (a directory) when the kernel says ENOENT: a file system
+// such as /proc, which holds the kernel's own entries and makes no new ones.
+std::string reason_for(const std::string& where, int error) {
+    struct statfs fs {};
+    if (error != ENOENT || statfs(where.c_str(), &fs) != 0) return std::strerror(error);
+    switch (fs.f_type) {
+    case PROC_SUPER_MAGIC:
+        return "it is in the kernel's proc file system, where no file can be made";
+    case SYSFS_MAGIC:
+        return "it is in the kernel's sysfs, where no file can be made";
+    default:
+        return "its file system makes no new files there";
+    }
+}
+
 // A hidden, unique name beside `path` (".NAME.TAG-XXXXXX"), made as a directory or an
-// empty file: in the same directory, so that the last step is one rename. Empty with a
-// message when it cannot be made.
-std::string make_hidden_beside(const std::string& path, const char* tag, bool directory,
+// empty file (in the same directory, so that the last step is one rename) and locked for as
+// long as *lock stays open. Empty with a message when it cannot be made.
+//
+// Until it is locked, another capture's clean-up may take it for a leftover: it then holds
+// the lock while it removes it (the lock here fails), or has removed it (the name is no
+// longer this file). Either way the name is given up and another made.
+std::string make_hidden_beside(const std::string& path, const char* tag, bool directory, int* lock,
                                std::string* error) {
     const std::string where = directory_of(path);
-    const std::string pattern = where + "/." + name_of(path) + "." + tag + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    bool made = false;
-    if (directory) {
-        made = mkdtemp(name.data()) != nullptr;
-    } else if (const int fd = mkostemp(name.data(), O_CLOEXEC); fd >= 0) {
+    const std::string pattern = where + "/" + hidden_prefix(path, tag) + "XXXXXX";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = -1;
+        if (directory) {
+            if (mkdtemp(name.data()))
+                fd = open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            fd = mkostemp(name.data(), O_CLOEXEC);
+        }
+        if (fd < 0) {
+            *error = "cannot write in " + where + ": " + reason_for(where, errno);
+            return {};
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, name.data())) {
+            *lock = fd;
+            return name.data();
+        }
         close(fd);
-        made = true;
     }
-    if (made) return name.data();
-    *error = "cannot write in " + where + ": " + std::strerror(errno);
+    *error = "cannot write in " + where + ": its hidden names are all taken";
     return {};
 }
 
@@ -70,6 +116,39 @@ void remove_tree(const std::string& path) {
     } else {
         unlink(path.c_str());
     }
+}
+// Removes each hidden name beside `path` made by a capture to it that no longer runs: one
+// whose lock can be taken. It is removed with the lock held, so that a capture making that
+// very name meanwhile sees it taken and makes another.
+void remove_leftovers_beside(const std::string& path) {
+    const std::string where = directory_of(path);
+    DIR* dir = opendir(where.c_str());
+    if (!dir) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        for (const char* tag : hidden_tags) {
+            const std::string prefix = hidden_prefix(path, tag);
+            if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
+                leftovers.push_back(where + "/" + name);
+        }
+    }
+    closedir(dir);
+    for (const std::string& leftover : leftovers) {
+        struct stat st {};
+        if (lstat(leftover.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+            continue;
+        const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC |
+                                                  (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, leftover)) remove_tree(leftover);
+        close(fd);
+    }
+}
+
+void unlock(int* lock) {
+    if (*lock >= 0) close(*lock);
+    *lock = -1;
 }
 }  // namespace
 
@@ -98,7 +177,9 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
             return false;
         }
     }
-    out->temp_path = make_hidden_beside(out->path, "capture", kind == output_directory, error);
+    remove_leftovers_beside(out->path);
+    out->temp_path =
+        make_hidden_beside(out->path, "capture", kind == output_directory, &out->temp_lock, error);
     return !out->temp_path.empty();
 }
 
@@ -118,11 +199,12 @@ bool commit_output(CaptureOutput* out, std::string* error) {
         return false;
     }
     out->temp_path.clear();
+    unlock(&out->temp_lock);
     return true;
 }
 
 bool make_work_directory(CaptureOutput* out, std::string* error) {
-    out->work_path = make_hidden_beside(out->path, "spans", true, error);
+    out->work_path = make_hidden_beside(out->path, "spans", true, &out->work_lock, error);
     return !out->work_path.empty();
 }
 
@@ -137,6 +219,7 @@ void remove_work_directory(CaptureOutput* out) {
     if (out->work_path.empty()) return;
     remove_tree(out->work_path);
     out->work_path.clear();
+    unlock(&out->work_lock);
 }
 
 void discard_output(CaptureOutput* out) {
@@ -144,4 +227,5 @@ void discard_output(CaptureOutput* out) {
     if (out->temp_path.empty()) return;
     remove_tree(out->temp_path);
     out->temp_path.clear();
+    unlock(&out->temp_lock);
 }

@@ -1,6 +1,12 @@
 #pragma once
 // Where a capture is written: a temporary name beside OUTPUT while it is made, renamed onto
 // OUTPUT only once it is complete, so that OUTPUT is never a damaged file.
+//
+// Each hidden name beside OUTPUT (the temporary, the spans' work directory) is locked
+// (flock) for as long as the capture that made it runs, which the kernel ends however the
+// capture ends, SIGKILL and the OOM killer included. A capture to OUTPUT first removes what
+// is left beside it of captures to the same OUTPUT whose lock it can take: those no longer
+// run.
 
 #include <string>
 
@@ -11,17 +17,19 @@ struct CaptureOutput {
     std::string path;       // OUTPUT as given, without a trailing slash
     std::string temp_path;  // beside it: a file, or a directory for frames and music
     std::string work_path;  // beside it too, for a capture in spans: their segments and music
+    int temp_lock = -1;     // descriptors holding the lock on each
+    int work_lock = -1;
 };
 
-// Checks that OUTPUT can be made and makes its temporary; false with a message otherwise.
+// Checks that OUTPUT can be made, removes what earlier captures to it that no longer run left
+// beside it, and makes its temporary; false with a message otherwise.
 bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* out,
                     std::string* error);
 // The temporary becomes OUTPUT (replacing a file, or an empty directory, of that name).
 bool commit_output(CaptureOutput* out, std::string* error);
 // `message` (ffmpeg's or a span's words) with every mention of `part` (a temporary, a
 // segment) made one of `output`, which is the name the user knows.
-std::string said_of_output(std::string message, const std::string& part,
-                           const std::string& output);
+std::string said_of_output(std::string message, const std::string& part, const std::string& output);
 // Makes the directory for the parts of a capture in spans; false with a message otherwise.
 bool make_work_directory(CaptureOutput* out, std::string* error);
 // Removes it and what is in it, once the parts are joined. Safe to repeat.

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +38,9 @@ struct CaptureRun {
 };
 
 CaptureRun run;
-volatile int stop_signal = 0;
+// Written by the stop thread, read by the main thread between steps and by the waits it
+// breaks off.
+std::atomic<int> stop_signal{0};
 
 // The stop signals are blocked in every thread and taken by a thread of their own, so that
 // one can end capture wherever the main thread is. The main thread holds main_lock but
@@ -73,10 +74,24 @@ std::string naming_output(const std::string& message) {
     return said_of_output(message, run.output.temp_path, run.output.path);
 }
 
+// Ended as the signal would have ended it, so that a shell running capture in a loop or a
+// script sees the death by the signal and stops too: an exit with 128 + N tells it that
+// capture took the signal as an ordinary end, and it goes on with the next command.
+[[noreturn]] void die_of(int signal_number) {
+    signal(signal_number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);  // not reached: the default action ends the process
+}
+
 // Every way out but success: ffmpeg and the private X server are gone and nothing is left
-// of the output before the status is given. _exit, because the X server the GL context
-// talks to may be gone by then. Called with main_lock held.
-[[noreturn]] void end_capture(int status, const std::string& message) {
+// of the output before the status is given, or before the stop signal that ended it is
+// raised again (`by_signal`). _exit, because the X server the GL context talks to may be
+// gone by then. Called with main_lock held.
+[[noreturn]] void end_capture(int status, const std::string& message, int by_signal = 0) {
     ending = true;
     end_progress(&run.lead_in);
     end_progress(&run.progress);
@@ -88,12 +103,16 @@ std::string naming_output(const std::string& message) {
     close_encoder(&run.encoder);
     discard_output(&run.output);
     stop_private_display();
+    if (by_signal) die_of(by_signal);
     _exit(status);
 }
 
 [[noreturn]] void end_interrupted() {
-    end_capture(128 + stop_signal, std::string("interrupted by ") + signal_name(stop_signal) +
-                                       "; " + run.output.path + " was not written");
+    const int signal_number = stop_signal;
+    end_capture(128 + signal_number,
+                std::string("interrupted by ") + signal_name(signal_number) + "; " +
+                    run.output.path + " was not written",
+                signal_number);
 }
 
 // ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it.
@@ -134,8 +153,7 @@ void* watch_stop_signals(void* /*unused*/) {
     // a wait. Whoever holds main_lock ends the capture.
     while (!ending) {
         pthread_kill(main_thread, wake_signal);
-        const timespec until = a_tenth_of_a_second_from_now();
-        if (pthread_mutex_timedlock(&main_lock, &until) == 0) end_interrupted();
+        if (lock_within_a_tenth_of_a_second(&main_lock)) end_interrupted();
     }
     return nullptr;
 }
@@ -225,10 +243,9 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
             const long lead_in = std::min(spans_lead_in_drawn(run.spans), span.first_frame);
             show_progress(&run.lead_in, lead_in);
             past_start = lead_in == span.first_frame;
-            if (past_start) {
-                end_progress(&run.lead_in);
-                start_progress(&run.progress, span.frames, span.fps, "frame");
-            }
+            // The frames' line counts time from the spans' start, as the spans drew their
+            // frames beside the slowest one's lead-in.
+            if (past_start) end_progress(&run.lead_in);
         }
         if (past_start) show_progress(&run.progress, spans_kept_drawn(run.spans));
     }
@@ -260,9 +277,15 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
 void run_capture(int argc, char** argv) {
     CaptureOptions options;
     std::string error;
-    switch (parse_capture_options(argc, argv, &options, &error)) {
+    const ParseResult parsed = take_span_orders(argc, argv, &options)
+                                   ? parse_ok
+                                   : parse_capture_options(argc, argv, &options, &error);
+    switch (parsed) {
     case parse_help:
         std::printf("%s\n", capture_usage);
+        std::exit(0);
+    case parse_version:
+        std::printf("%s\n", capture_version);
         std::exit(0);
     case parse_error:
         std::fprintf(stderr, "capture: %s (capture --help)\n", error.c_str());
@@ -320,14 +343,16 @@ void run_capture(int argc, char** argv) {
         if (!pixels) end_capture(1, "a frame could not be read back");
         queue_frame(&run.frames, pixels);
         show_progress(&run.progress, run.frames.filled);
-        if (options.segment) report_span_progress(span.first_frame, run.frames.filled);
+        if (options.segment)
+            report_span_progress(span.first_frame, run.frames.filled,
+                                 run.frames.filled == span.frames);
     };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
         draw_capture_frame(frame, span.fps, frame >= span.first_frame);
         if (frame < span.first_frame) {
             show_lead_in(frame, span);
-            if (options.segment) report_span_progress(frame + 1, 0);
+            if (options.segment) report_span_progress(frame + 1, 0, frame + 1 == span.first_frame);
             continue;
         }
         const int slot = next_frame_slot(&run.frames, &stop_signal);

@@ -60,8 +60,8 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
     const bool both = job == encode_frames_and_music || job == join_spans;
     // No random segment and track IDs, no date, no version strings: the same frames and
     // music give the same file, byte for byte.
-    const std::initializer_list<const char*> same_bytes = {
-        "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact"};
+    const std::initializer_list<const char*> same_bytes = {"-fflags",   "+bitexact", "-flags:v",
+                                                           "+bitexact", "-flags:a",  "+bitexact"};
     if (kind != output_directory && both) append(&a, {"-map", "0:v", "-map", "1:a"});
     if (kind == output_mp4) {
         if (frames) {
@@ -81,16 +81,15 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
         }
         if (job == join_spans) append(&a, {"-c", "copy"});
         if (frames || job == join_spans)
-            append(&a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
-                        "bt709", "-color_range", "tv"});
+            append(&a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                        "-color_range", "tv"});
         if (sound) append(&a, {"-c:a", "aac", "-b:a", "192k"});
         if (job == encode_frames) append(&a, same_bytes);
         if (both) append(&a, {"-movflags", "+faststart"});
         append(&a, {"-f", job == encode_frames ? "nut" : "mp4"});
         a.push_back(target);
     } else if (kind == output_mkv) {
-        if (frames)
-            append(&a, {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1"});
+        if (frames) append(&a, {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1"});
         // FLAC at 24 bits holds the music exactly: every sample is a multiple of 1/16384
         // (libxmp's 16 bits times the gain) and below full scale.
         if (sound) append(&a, {"-c:a", "flac", "-sample_fmt", "s32"});
@@ -143,7 +142,7 @@ bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJ
 }
 
 bool write_rows(Encoder* encoder, const unsigned char* first, std::ptrdiff_t step,
-                std::size_t row_bytes, int rows, const volatile int* stop) {
+                std::size_t row_bytes, int rows, const std::atomic<int>* stop) {
     iovec parts[IOV_MAX];
     int next = 0;            // the next row to hand over
     std::size_t offset = 0;  // already written of that row

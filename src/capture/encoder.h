@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJ
 // picture upright); false with errno when the pipe is broken, or when a signal interrupted
 // the write and *stop is set.
 bool write_rows(Encoder* encoder, const unsigned char* first, std::ptrdiff_t step,
-                std::size_t row_bytes, int rows, const volatile int* stop);
+                std::size_t row_bytes, int rows, const std::atomic<int>* stop);
 // Ends the frames and waits for ffmpeg to finish the file: false with a message when it
 // failed; false with *interrupted set when a signal broke the wait off.
 bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted);

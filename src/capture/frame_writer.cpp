@@ -1,7 +1,6 @@
 #include "capture/frame_writer.h"
 
-#include <time.h>
-
+#include <atomic>
 #include <cerrno>
 
 #include "base/demo_state.h"
@@ -11,7 +10,7 @@
 #include "capture/yuv_frame.h"
 
 namespace {
-const volatile int never = 0;
+const std::atomic<int> never{0};
 
 bool write_one(FrameWriter* w, const unsigned char* bgra) {
     if (w->to_yuv) {
@@ -57,13 +56,11 @@ bool start_frame_writer(FrameWriter* writer, Encoder* encoder, bool to_yuv) {
     return true;
 }
 
-int next_frame_slot(FrameWriter* writer, const volatile int* stop) {
+int next_frame_slot(FrameWriter* writer, const std::atomic<int>* stop) {
     pthread_mutex_lock(&writer->lock);
     // A signal does not end a condition wait: look at the stop flag ten times a second.
-    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots) {
-        const timespec until = a_tenth_of_a_second_from_now();
-        pthread_cond_timedwait(&writer->changed, &writer->lock, &until);
-    }
+    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots)
+        wait_a_tenth_of_a_second_at_most(&writer->changed, &writer->lock);
     const int slot = writer->failed || *stop ? -1 : static_cast<int>(writer->taken++ % frame_slots);
     pthread_mutex_unlock(&writer->lock);
     return slot;

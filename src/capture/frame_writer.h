@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <vector>
 
 struct Encoder;
@@ -32,7 +33,7 @@ struct FrameWriter {
 bool start_frame_writer(FrameWriter* writer, Encoder* encoder, bool to_yuv);
 // The slot for the next frame to read back, once the thread is done with the frame that
 // was in it; -1 when writing failed or, while waiting, *stop became set.
-int next_frame_slot(FrameWriter* writer, const volatile int* stop);
+int next_frame_slot(FrameWriter* writer, const std::atomic<int>* stop);
 // Hands the next frame (read into the oldest slot given out and not yet queued) to the
 // thread; its pixels stay where they are until the thread has written them.
 void queue_frame(FrameWriter* writer, const unsigned char* bottom_up_bgra);

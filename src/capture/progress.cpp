@@ -17,13 +17,16 @@ void start_progress(Progress* progress, long total, int fps, const char* what) {
     progress->total = total;
     progress->fps = fps;
     progress->started = monotonic_seconds();
+    progress->last_done = -1;
 }
 
 void show_progress(Progress* progress, long done) {
     if (!progress->on) return;
     const double now = monotonic_seconds();
-    if (done < progress->total && now - progress->last_shown < 0.25) return;
+    const bool last = done == progress->total && progress->last_done != done;
+    if (!last && now - progress->last_shown < 0.25) return;
     progress->last_shown = now;
+    progress->last_done = done;
     const double elapsed = now - progress->started;
     const double shown = static_cast<double>(done) / progress->fps;
     const double speed = elapsed > 0.0 ? shown / elapsed : 0.0;

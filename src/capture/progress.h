@@ -10,9 +10,11 @@ struct Progress {
     const char* what = "frame";  // what is counted, before the numbers
     double started = 0.0;        // monotonic seconds
     double last_shown = -1.0;
+    long last_done = -1;
 };
 
 void start_progress(Progress* progress, long total, int fps, const char* what);
-void show_progress(Progress* progress, long done);  // at most four times a second
-void end_progress(Progress* progress);              // ends the line, if one was shown
+// At most four times a second, and once more for the last count.
+void show_progress(Progress* progress, long done);
+void end_progress(Progress* progress);  // ends the line, if one was shown
 double monotonic_seconds();

@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "capture/child_process.h"
 #include "capture/encoder.h"
 #include "capture/frame_size.h"
+#include "capture/progress.h"
 
 namespace {
 // A frame before a span, drawn into a single pixel, costs about a tenth of a frame drawn,
@@ -28,8 +31,21 @@ constexpr double lead_in_cost = 0.1;
 constexpr int automatic_max_jobs = 8;
 // Shorter spans than four seconds of the show gain less than starting a process costs.
 constexpr int automatic_min_span_seconds = 4;
-// The descriptor a span's process reports on.
+// The descriptor a span's process is given its orders on and reports on.
 constexpr int report_descriptor = 3;
+// The one word of a span's process's command line, and the first bytes of its orders.
+constexpr char span_word[] = "--segment";
+constexpr char orders_mark[16] = "capture span 1";
+
+// What a span's process is to draw; the segment's name follows it in the same message.
+struct SpanOrders {
+    char mark[sizeof orders_mark];
+    long first_frame;
+    long frames;
+    int fps;
+    int width;
+    int height;
+};
 
 std::string program_path() {
     char path[4096];
@@ -41,9 +57,8 @@ std::string program_path() {
 
 // What a span's process said before it failed, as the user's capture would have said it.
 std::string failure_of(const SpanWorker& w, int status, const std::string& output) {
-    const std::string frames =
-        "frames " + std::to_string(w.range.first) + " to " +
-        std::to_string(w.range.first + w.range.count - 1);
+    const std::string frames = "frames " + std::to_string(w.range.first) + " to " +
+                               std::to_string(w.range.first + w.range.count - 1);
     if (WIFSIGNALED(status))
         return "the process drawing " + frames + " was ended by signal " +
                std::to_string(WTERMSIG(status));
@@ -62,16 +77,16 @@ void close_fd(int* fd) {
 }
 
 void read_reports(SpanWorker* w) {
-    SpanReport reports[64];
     for (;;) {
-        const ssize_t n = read(w->report_fd, reports, sizeof reports);
-        if (n > 0) {
-            // Each report is written whole (far below PIPE_BUF), so reads end on one.
-            w->report = reports[static_cast<std::size_t>(n) / sizeof(SpanReport) - 1];
+        // One report a read: each is a message of its own. The last one read is the latest.
+        SpanReport report{};
+        const ssize_t n = read(w->report_fd, &report, sizeof report);
+        if (n == static_cast<ssize_t>(sizeof report)) {
+            w->report = report;
             continue;
         }
         if (n == 0) close_fd(&w->report_fd);  // it has ended, or is ending
-        return;
+        if (n >= 0 || errno != EINTR) return;
     }
 }
 }  // namespace
@@ -115,8 +130,6 @@ bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind 
                         bool* cannot_exec, std::string* error) {
     *cannot_exec = false;
     const std::string program = program_path();
-    const std::string size =
-        std::to_string(frame_size.width) + "x" + std::to_string(frame_size.height);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         SpanWorker w;
         w.range = ranges[i];
@@ -125,30 +138,44 @@ bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind 
         // the segment itself is NUT (capture/encoder.h).
         std::snprintf(name, sizeof name, "/span-%03zu%s", i, kind == output_mp4 ? ".mp4" : ".mkv");
         w.segment = directory + name;
+        // One message each way is one whole record (SOCK_SEQPACKET): the orders there, each
+        // report back.
         int report[2];
-        if (pipe2(report, O_CLOEXEC) != 0) {
-            *error = std::string("cannot make a pipe for a span: ") + std::strerror(errno);
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) {
+            *error = std::string("cannot make a socket for a span: ") + std::strerror(errno);
             return false;
         }
         // Its reports are counts: it never waits for this process to read them.
         fcntl(report[1], F_SETFL, O_NONBLOCK);
         fcntl(report[0], F_SETFL, O_NONBLOCK);
+        SpanOrders orders{};
+        std::memcpy(orders.mark, orders_mark, sizeof orders_mark);
+        orders.first_frame = w.range.first;
+        orders.frames = w.range.count;
+        orders.fps = options.fps;
+        orders.width = frame_size.width;
+        orders.height = frame_size.height;
+        std::string message(reinterpret_cast<const char*>(&orders), sizeof orders);
+        message += w.segment;
+        if (send(report[0], message.data(), message.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(message.size())) {
+            *error = std::string("cannot give a span its orders: ") + std::strerror(errno);
+            close(report[0]);
+            close(report[1]);
+            return false;
+        }
         w.log_fd = memfd_create("span-log", MFD_CLOEXEC);
         std::vector<ChildFd> fds = {{report[1], report_descriptor}};
         if (w.log_fd >= 0) fds.push_back({w.log_fd, 2});
-        const std::vector<std::string> argv = {
-            program,        "--segment", std::to_string(w.range.first) + ":" + std::to_string(w.range.count),
-            "--fps",        std::to_string(options.fps),
-            "--size",       size,
-            "--",           w.segment};
-        w.pid = start_child(argv, fds);
+        w.pid = start_child({program, span_word}, fds);
         const int start_error = errno;
         close(report[1]);
         w.report_fd = report[0];
         if (w.pid < 0) {
             close_fd(&w.report_fd);
             close_fd(&w.log_fd);
-            if (i == 0 && (start_error == ENOEXEC || start_error == ENOENT || start_error == EACCES)) {
+            if (i == 0 &&
+                (start_error == ENOEXEC || start_error == ENOENT || start_error == EACCES)) {
                 *cannot_exec = true;
                 return false;
             }
@@ -174,7 +201,7 @@ SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::s
             if (waiting[i].revents) read_reports(of[i]);
     for (SpanWorker& w : run->workers) {
         if (w.pid < 0 || w.report_fd >= 0) continue;
-        // Its pipe closed as it ended: it is reaped at once.
+        // Its socket closed as it ended: it is reaped at once.
         int status = 0;
         pid_t r;
         while ((r = waitpid(w.pid, &status, 0)) < 0 && errno == EINTR) {
@@ -240,8 +267,51 @@ bool write_span_list(const SpanRun& run, int fps, const std::string& path, std::
     return true;
 }
 
-void report_span_progress(long lead_in_drawn, long kept_drawn) {
+bool take_span_orders(int argc, char** argv, CaptureOptions* options) {
+    if (argc != 2 || std::strcmp(argv[1], span_word) != 0) return false;
+    // A socket of the kind its runner makes, with orders already waiting: a descriptor 3
+    // that a user's shell left open is none.
+    struct stat st {};
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (fstat(report_descriptor, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        getsockopt(report_descriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0 ||
+        type != SOCK_SEQPACKET)
+        return false;
+    std::vector<char> message(sizeof(SpanOrders) + 8192);
+    const ssize_t n = recv(report_descriptor, message.data(), message.size(), MSG_DONTWAIT);
+    SpanOrders orders{};
+    if (n <= static_cast<ssize_t>(sizeof orders) || static_cast<std::size_t>(n) == message.size())
+        return false;
+    std::memcpy(&orders, message.data(), sizeof orders);
+    if (std::memcmp(orders.mark, orders_mark, sizeof orders_mark) != 0 || orders.frames < 1 ||
+        orders.first_frame < 0 || orders.fps < 1 || orders.fps > max_capture_fps ||
+        orders.width < min_capture_width || orders.width > max_capture_width ||
+        orders.height < min_capture_height || orders.height > max_capture_height)
+        return false;
+    options->segment = true;
+    options->segment_first = orders.first_frame;
+    options->segment_frames = orders.frames;
+    options->fps = orders.fps;
+    options->width = orders.width;
+    options->height = orders.height;
+    options->output.assign(message.data() + sizeof orders,
+                           static_cast<std::size_t>(n) - sizeof orders);
+    // Its own helpers (its ffmpeg) are not to hold the socket: it closes as this process ends.
+    fcntl(report_descriptor, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+void report_span_progress(long lead_in_drawn, long kept_drawn, bool last) {
+    // Twenty a second at most, and the last count of the frames before the span and of the
+    // span's own always: the socket holds a few hundred reports, which a runner held up for
+    // a moment would otherwise see the last ones dropped of.
+    static double last_sent = -1.0;
+    const double now = monotonic_seconds();
+    if (!last && last_sent >= 0.0 && now - last_sent < 0.05) return;
+    last_sent = now;
     const SpanReport report{lead_in_drawn, kept_drawn};
-    // Full pipe or none at all: the count is only for the progress line.
-    [[maybe_unused]] ssize_t n = write(report_descriptor, &report, sizeof report);
+    // A full socket or none at all: the count is only for the progress line.
+    [[maybe_unused]] ssize_t n =
+        send(report_descriptor, &report, sizeof report, MSG_DONTWAIT | MSG_NOSIGNAL);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A capture drawn in spans: its frames split into consecutive spans, each drawn and encoded
-// by a capture process of its own (run with --segment) at the same time as the others,
+// by a capture process of its own at the same time as the others,
 // while this process renders the music and one more ffmpeg encodes it; a last ffmpeg then
 // joins the segments and the music into OUTPUT without encoding anything again.
 //
@@ -21,7 +21,7 @@ struct FrameRange {
     long count;
 };
 
-// What one span's process has said of its frames so far, on the pipe it was given.
+// What one span's process has said of its frames so far, on the socket it was given.
 struct SpanReport {
     long lead_in_drawn;  // frames before its span drawn (into a single pixel)
     long kept_drawn;     // frames of its span drawn and handed to its encoder
@@ -30,9 +30,10 @@ struct SpanReport {
 struct SpanWorker {
     FrameRange range{};
     std::string segment;  // the file it writes
-    pid_t pid = -1;      // -1 once it has been reaped
-    int report_fd = -1;  // our end of its report pipe; -1 once it closed
-    int log_fd = -1;     // its standard error, kept for the message of a failure
+    pid_t pid = -1;       // -1 once it has been reaped
+    int report_fd = -1;   // our end of the socket it is given its orders and reports on; -1
+                          // once it closed
+    int log_fd = -1;      // its standard error, kept for the message of a failure
     SpanReport report{};
 };
 
@@ -72,5 +73,12 @@ void stop_span_workers(SpanRun* run);
 // ffmpeg's concat list of the segments, in `directory`: each with its exact duration.
 bool write_span_list(const SpanRun& run, int fps, const std::string& path, std::string* error);
 
-// For the process drawing a span: tells the one that runs it how far it has got.
-void report_span_progress(long lead_in_drawn, long kept_drawn);
+// A process capture runs for a span is run as `capture --segment` with a socket as
+// descriptor 3, on which its orders wait: its frames, their rate and size and the segment to
+// write. True, with the options set from them, in such a process; false in any other, which
+// then reads its command line as a user's (and refuses --segment, which is no option of
+// theirs).
+bool take_span_orders(int argc, char** argv, CaptureOptions* options);
+// For the process drawing a span: tells the one that runs it how far it has got, the
+// `last` count of the frames before its span, or of its span, among them.
+void report_span_progress(long lead_in_drawn, long kept_drawn, bool last);

@@ -19,7 +19,9 @@ std::vector<std::string> capture_command() {
     return command;
 }
 
-bool capture_is_emulated() { return std::string(CAPTURE_LAUNCHER).find_first_not_of(' ') != std::string::npos; }
+bool capture_is_emulated() {
+    return std::string(CAPTURE_LAUNCHER).find_first_not_of(' ') != std::string::npos;
+}
 
 CaptureCall capture_call(std::vector<std::string> args) {
     CaptureCall call;
@@ -99,12 +101,11 @@ CaptureEnd wait_capture(RunningCapture* run, double timeout_seconds) {
     }
     int status = 0;
     waitpid(run->pid, &status, 0);
-    // Capture promises an exit, with 128 + N for signal N: a death by the signal is not that.
+    // An exit and a death by a signal are told apart: a stop signal ends capture as a death
+    // by that signal, anything else with an exit.
+    end.how = process_end(status);
     if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) {
-        end.signal = WTERMSIG(status);
-        end.err += "[test: capture was killed by signal " + std::to_string(end.signal) + "]";
-    }
+    if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
     for (int* fd : {&run->err_fd, &run->out_fd})
         if (*fd >= 0) close(*fd);
     return end;

@@ -18,9 +18,12 @@ struct CaptureCall {
     std::string cwd;  // the run's working directory, when not the test's
 };
 
+#include "process_end.h"
+
 struct CaptureEnd {
     int status = -1;  // the exit status; -1 when capture did not exit but was killed
     int signal = 0;   // the signal that killed it, 0 when it exited
+    ProcessEnd how;   // the two together, as GoogleTest prints them
     std::string err;
     std::string out;
 };

@@ -13,6 +13,7 @@
 
 #include "capture_process.h"
 #include "media.h"
+#include "process_end.h"
 #include "processes.h"
 #include "scratch_dir.h"
 
@@ -80,7 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--fps", "241", "OUT/show.mkv"}, 2, "not 241"},
         BadInput{{"--fps", "29.97", "OUT/show.mkv"}, 2, "not 29.97"},
         BadInput{{"--start", "-1", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
-        BadInput{{"--start", "1e9", "OUT/show.mkv"}, 2, "--start must be from 0 to 3600 seconds"},
+        BadInput{{"--start", "3600.5", "OUT/show.mkv"},
+                 2,
+                 "--start must be from 0 to 3600 seconds, not 3600.5"},
+        // Plain decimals only, as std::from_chars reads them.
+        BadInput{{"--start", "1e9", "OUT/show.mkv"}, 2, "--start needs a number, not '1e9'"},
+        BadInput{{"--seconds", "1e1", "OUT/show.mkv"}, 2, "--seconds needs a number, not '1e1'"},
+        BadInput{{"--seconds=0x10", "OUT/show.mkv"}, 2, "--seconds needs a number, not '0x10'"},
+        BadInput{{"--seconds", " 5", "OUT/show.mkv"}, 2, "--seconds needs a number, not ' 5'"},
+        BadInput{{"--fps", "+30", "OUT/show.mkv"}, 2, "--fps needs a number, not '+30'"},
         BadInput{{"--start", "", "OUT/show.mkv"}, 2, "--start needs a number"},
         BadInput{{"--size", "1025x768", "OUT/show.mkv"},
                  2,
@@ -104,8 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "--jobs must be a whole number from 1 to 16, not '0'"},
         BadInput{{"--jobs", "17", "OUT/show.mkv"}, 2, "not '17'"},
         BadInput{{"--jobs", "2.5", "OUT/show.mkv"}, 2, "not '2.5'"},
-        BadInput{{"--segment", "5", "OUT/show.mkv"}, 2, "--segment needs FIRST:COUNT frames"},
-        BadInput{{"--segment", "5:0", "OUT/show.mkv"}, 2, "not '5:0'"},
+        // Names as getopt_long takes them: any beginning of one name, and no value for one
+        // that takes none.
+        BadInput{{"--s", "5", "OUT/show.mkv"},
+                 2,
+                 "option --s is ambiguous: --seconds, --start, --size ("},
+        BadInput{{"--sizes", "720p", "OUT/show.mkv"}, 2, "unknown option --sizes ("},
+        BadInput{{"--help=1"}, 2, "--help takes no value"},
+        BadInput{{"--version=1", "OUT/show.mkv"}, 2, "--version takes no value"},
+        // The spans' own processes are given their frames otherwise: no option of a user's.
+        BadInput{{"--segment", "0:10", "OUT/seg.mp4"}, 2, "unknown option --segment ("},
+        BadInput{{"--segment"}, 2, "unknown option --segment ("},
+        // A name that says no kind of output, as ffmpeg refuses it.
+        BadInput{{"--seconds", "0.05", "show"},
+                 2,
+                 "'show' has no extension: give show.mp4 or show.mkv, or show/ for a directory "
+                 "of PNG frames"},
+        BadInput{{".frames"}, 2, "'.frames' has no extension"},
+        BadInput{{"/proc/show.mp4"},
+                 1,
+                 "cannot write in /proc: it is in the kernel's proc file system, where no file "
+                 "can be made"},
         BadInput{{"OUT/missing/show.mkv"}, 1, "no directory"},
         BadInput{{"OUT/full/"}, 1, "is not empty"}, BadInput{{"OUT/full"}, 1, "is not empty"}));
 
@@ -141,7 +169,10 @@ TEST_P(CaptureGoodInput, WritesTheOutputItNames) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CaptureGoodInput,
     testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", false},
-                    GoodInput{{"--seconds=0.05", "--", "--fps"}, "--fps", true},
+                    GoodInput{{"--seconds=0.05", "--", "--fps/"}, "--fps", true},
+                    // Beginnings of the names, and a decimal without its leading 0.
+                    GoodInput{{"--sec", "0.05", "--j=1", "short.mkv"}, "short.mkv", false},
+                    GoodInput{{"--se=.05", "--st", "0.5", "start.mkv"}, "start.mkv", false},
                     GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", true},
                     // An existing file is replaced, without a word.
                     GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false},
@@ -149,6 +180,48 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodInput{{"--jobs=16", "--seconds", "0.3", "many.mkv"}, "many.mkv", false},
                     GoodInput{{"--jobs", "1", "--seconds", "0.05", "one.mkv"}, "one.mkv", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct InfoOption {
+    std::vector<std::string> args;
+    std::string shown;  // the beginning of what it prints on standard output
+};
+
+class CaptureInfo : public testing::TestWithParam<InfoOption> {};
+
+TEST_P(CaptureInfo, IsPrintedOnStandardOutputAndNothingElseDone) {
+    ScratchDir dir;
+    CaptureCall call = capture_call(GetParam().args);
+    call.cwd = dir.path;
+    const CaptureEnd end = run_capture(call);
+    EXPECT_EQ(end.how, exited_with(0));
+    EXPECT_EQ(end.out.rfind(GetParam().shown, 0), 0u) << end.out;
+    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(dir.listing(), "");
+}
+
+const std::string version_line = std::string("capture (Vantrel - Tollmere) ") + DEMO_VERSION + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureInfo,
+    testing::Values(InfoOption{{"--version"}, version_line}, InfoOption{{"--vers"}, version_line},
+                    InfoOption{{"--version", "show.avi"}, version_line},
+                    InfoOption{{"-h"}, "usage: capture [--seconds N] "},
+                    InfoOption{{"--help"}, "usage: capture [--seconds N] "},
+                    InfoOption{{"--seconds", "5", "--he"}, "usage: capture [--seconds N] "}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// The version capture prints is the package's, as its changelog names it.
+TEST(CaptureVersion, IsThePackagesVersion) {
+    std::ifstream changelog(std::string(SOURCE_DIR) + "/packaging/changelog");
+    std::string first;
+    std::getline(changelog, first);
+    const std::size_t open = first.find('('), dash = first.rfind('-', first.find(')'));
+    ASSERT_NE(open, std::string::npos) << first;
+    ASSERT_NE(dash, std::string::npos) << first;
+    EXPECT_EQ(first.substr(open + 1, dash - open - 1), DEMO_VERSION);
+    const CaptureEnd end = run_capture(capture_call({"--version"}));
+    EXPECT_EQ(end.out, version_line);
+}
 
 // A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
 // on standard output once capture has ended.
@@ -184,7 +257,7 @@ TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk,
                          testing::Values(FullDiskCase{"File", "show.mkv", "1"},
-                                         FullDiskCase{"Directory", "frames", "1"},
+                                         FullDiskCase{"Directory", "frames/", "1"},
                                          FullDiskCase{"FileInSpans", "show.mkv", "3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -261,13 +334,12 @@ TEST_P(CaptureFfmpegDying, MidwayEndsItAndLeavesNothing) {
         EXPECT_FALSE(process_exists(helper.pid)) << helper.name << " is left running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "OneProcess" : "InSpans");
-                         });
+INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"), [](const auto& info) {
+    return std::string(info.index == 0 ? "OneProcess" : "InSpans");
+});
 
-// Ctrl-C, a hang-up and a termination request midway: each ends capture with an exit of
-// 128 + the signal (not a death by it), its line, its helpers gone and nothing written.
+// Ctrl-C, a hang-up and a termination request midway: each ends capture as a death by the
+// signal once it has cleaned up, its line said, its helpers gone and nothing written.
 struct StopSignal {
     const char* name;
     int signal_number;
@@ -276,11 +348,11 @@ struct StopSignal {
 
 class CaptureStopped : public testing::TestWithParam<StopSignal> {};
 
-TEST_P(CaptureStopped, MidwayExitsWith128PlusTheSignalAndTakesItsHelpersAlong) {
+TEST_P(CaptureStopped, MidwayDiesOfTheSignalAndTakesItsHelpersAlong) {
     const StopSignal& c = GetParam();
     ScratchDir dir;
-    RunningCapture run =
-        start_capture(capture_call_without_display({"--jobs", "1", "--seconds", "60", dir / "show.mp4"}));
+    RunningCapture run = start_capture(
+        capture_call_without_display({"--jobs", "1", "--seconds", "60", dir / "show.mp4"}));
     const auto helpers = helpers_once_writing(run.pid, dir);
     const pid_t ffmpeg = helper_named(helpers, "ffmpeg");
     const pid_t xvfb = helper_named(helpers, "Xvfb");
@@ -288,8 +360,7 @@ TEST_P(CaptureStopped, MidwayExitsWith128PlusTheSignalAndTakesItsHelpersAlong) {
     ASSERT_GT(xvfb, 0);
     kill(c.to_job ? -run.pid : run.pid, c.signal_number);
     const CaptureEnd end = wait_capture(&run);
-    EXPECT_EQ(end.signal, 0);
-    EXPECT_EQ(end.status, 128 + c.signal_number);
+    EXPECT_EQ(end.how, killed_by(c.signal_number));
     expect_one_line(end.err, std::string("interrupted by ") + c.name + "; " + (dir / "show.mp4") +
                                  " was not written");
     EXPECT_EQ(dir.listing(), "");

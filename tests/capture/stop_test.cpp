@@ -1,12 +1,15 @@
-// A stop signal at each stage of a capture, start-up stuck or not: it ends with 128 + the
-// signal (an exit, not a death by the signal), one line, and nothing left of the output or
-// of the helper programs.
+// A stop signal at each stage of a capture, start-up stuck or not: once it has cleaned up, it
+// dies of the signal (not an exit with 128 + the signal, after which a shell would go on with
+// its script), with one line and nothing left of the output or of the helper programs; and a
+// shell running captures in a loop is stopped by a Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 
 #include "capture_process.h"
 #include "command.h"
+#include "process_end.h"
 #include "processes.h"
 #include "scratch_dir.h"
 
@@ -145,15 +149,15 @@ std::string hanging_ffmpeg(const ScratchDir& tools) {
     std::string ffmpeg = command_output("command -v ffmpeg");
     while (!ffmpeg.empty() && ffmpeg.back() == '\n') ffmpeg.pop_back();
     if (ffmpeg.empty()) return {};
-    std::ofstream(tools / "ffmpeg") << "#!/bin/sh\n'" << ffmpeg
-                                    << "' \"$@\" || exit $?\nexec sleep 600\n";
+    std::ofstream(tools / "ffmpeg")
+        << "#!/bin/sh\n'" << ffmpeg << "' \"$@\" || exit $?\nexec sleep 600\n";
     std::filesystem::permissions(tools / "ffmpeg", std::filesystem::perms::owner_all);
     return tools.path.string() + ":" + std::getenv("PATH");
 }
 
 class CaptureStop : public testing::TestWithParam<StopCase> {};
 
-TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
+TEST_P(CaptureStop, DiesOfTheSignalWithOneLineAndNothingLeft) {
     const StopCase c = GetParam();
     ScratchDir dir, tools;
     const std::string output = dir / "show.mkv";
@@ -230,8 +234,7 @@ TEST_P(CaptureStop, EndsWith128PlusTheSignalOneLineAndNothingLeft) {
     kill(c.signal == SIGTERM ? run.pid : -run.pid, c.signal);
     // Far less than the private X server's 15 s start-up time-out, far more than a second.
     const CaptureEnd end = wait_capture(&run, 12);
-    EXPECT_EQ(end.signal, 0) << "killed by the signal, not an exit";
-    EXPECT_EQ(end.status, 128 + c.signal);
+    EXPECT_EQ(end.how, killed_by(c.signal));
     EXPECT_EQ(end.err, "capture: interrupted by " + signal_name(c.signal) + "; " + output +
                            " was not written\n");
     EXPECT_EQ(dir.listing(), "");
@@ -252,4 +255,57 @@ INSTANTIATE_TEST_SUITE_P(Stages, CaptureStop, testing::ValuesIn(every_stage_and_
                              return stage_name(info.param.stage) +
                                     signal_name(info.param.signal).substr(3);
                          });
+
+// A shell loop of captures, `for i in 1 2; do capture ... loop$i.mkv; done`, as a user runs
+// one at a terminal: a Ctrl-C (SIGINT to the loop's whole job) during the first capture
+// stops the loop. The shell goes on with the next command when capture exits, even with
+// 130; it stops when capture dies of the signal.
+class CaptureLoop : public testing::TestWithParam<const char*> {};
+
+TEST_P(CaptureLoop, StopsAtACtrlC) {
+    ScratchDir dir, logs;
+    std::string capture;
+    for (const std::string& word : capture_command()) capture += "'" + word + "' ";
+    const std::string script =
+        "for i in 1 2; do " + capture +
+        "--jobs 1 --seconds 60 \"$1/loop$i.mkv\"; done; echo the loop went on";
+    const std::string shell = GetParam();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int out = open((logs / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        execlp(shell.c_str(), shell.c_str(), "-c", script.c_str(), "capture-loop", dir.path.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    setpgid(pid, pid);
+    // The first capture is writing its file.
+    EXPECT_TRUE(wait_until([&] { return bytes_in(dir) > 100000; })) << "no capture began";
+    kill(-pid, SIGINT);
+    // Ended, or gone on to the second capture, which would take a minute.
+    int status = 0;
+    bool ended = false;
+    const bool decided = wait_until([&] {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended || dir.listing().find("loop2") != std::string::npos;
+    });
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(decided);
+    EXPECT_TRUE(ended) << "the loop went on to the second capture";
+    EXPECT_EQ(process_end(status), killed_by(SIGINT));
+    EXPECT_EQ(command_output("cat '" + (logs / "out") + "'"), "");
+    EXPECT_EQ(command_output("cat '" + (logs / "err") + "'"),
+              "capture: interrupted by SIGINT; " + (dir / "loop1.mkv") + " was not written\n");
+    EXPECT_EQ(dir.listing(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, CaptureLoop, testing::Values("sh", "bash"),
+                         [](const auto& info) { return std::string(info.param); });
 }  // namespace
