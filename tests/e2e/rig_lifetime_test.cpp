@@ -52,7 +52,8 @@ std::string on_command_line(const std::string& dir) { return dir + "[/]"; }
 std::map<pid_t, Started> rig_processes(pid_t test, const std::string& dir) {
     std::map<pid_t, Started> found;
     const auto add = [&found](pid_t pid, const std::string& name) {
-        if (pid > 0 && !process_ended(pid)) found.emplace(pid, Started{pid, name, start_time_of(pid)});
+        if (pid > 0 && !process_ended(pid))
+            found.emplace(pid, Started{pid, name, start_time_of(pid)});
     };
     for (const ChildProcess& p : descendants_of(test)) add(p.pid, p.name);
     std::error_code error;
@@ -91,8 +92,7 @@ TEST_P(KilledTest, LeavesNothingOfItsDesktopRunning) {
         ShowRun run(c.options, true, c.rig);
         run.window();
         if (c.freeze_sound) rig_command(run.desktop(), "freeze-sound");
-        const std::string line =
-            run.desktop().dir + " " + std::to_string(run.show().pid) + "\n";
+        const std::string line = run.desktop().dir + " " + std::to_string(run.show().pid) + "\n";
         if (write(report[1], line.data(), line.size()) < 0) _exit(1);
         for (;;) pause();
     }
@@ -143,17 +143,25 @@ TEST_P(KilledTest, LeavesNothingOfItsDesktopRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Desktops, KilledTest,
     testing::Values(
-        KilledDesktop{"XorgMutterSlowSound", RIG_SESSION,
-                      "--xorg --second-monitor 1920x1080 --wm mutter --slow-sound 0.5", false,
+        KilledDesktop{"XorgMutterSlowSound",
+                      RIG_SESSION,
+                      "--xorg --second-monitor 1920x1080 --wm mutter --slow-sound 0.5",
+                      false,
                       {"Xorg", "mutter", "dbus-daemon", "pulseaudio"}},
-        KilledDesktop{"XvfbXfwm4PipeWire", RIG_SESSION, "--wm xfwm4 --pipewire", false,
-                      {"Xvfb", "xfwm4", "dbus-daemon", "pipewire", "wireplumber",
-                       "pipewire-pulse"}},
-        KilledDesktop{"XvfbI3FrozenPulseAudio", RIG_SESSION, "--wm i3", true,
-                      {"Xvfb", "i3", "pulseaudio"}},
-        KilledDesktop{"Sway", RIG_COMPOSITOR, "--compositor sway", false,
-                      {"sway", "Xwayland", "pulseaudio"}},
-        KilledDesktop{"GnomeWayland", RIG_COMPOSITOR, "--compositor mutter", false,
+        KilledDesktop{
+            "XvfbXfwm4PipeWire",
+            RIG_SESSION,
+            "--wm xfwm4 --pipewire",
+            false,
+            {"Xvfb", "xfwm4", "dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse"}},
+        KilledDesktop{
+            "XvfbI3FrozenPulseAudio", RIG_SESSION, "--wm i3", true, {"Xvfb", "i3", "pulseaudio"}},
+        KilledDesktop{
+            "Sway", RIG_COMPOSITOR, "--compositor sway", false, {"sway", "Xwayland", "pulseaudio"}},
+        KilledDesktop{"GnomeWayland",
+                      RIG_COMPOSITOR,
+                      "--compositor mutter",
+                      false,
                       {"mutter", "Xwayland", "dbus-daemon", "pulseaudio"}}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
