@@ -122,7 +122,8 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
 }
 
 // Every compositor on the common wide screen; GNOME's also on a portrait screen, where the
-// picture is fitted to the width, and on a 4K one, where it is scaled by 2.8. (sway centres
+// picture is fitted to the width, on a 4K one, where it is scaled by 2.8, and on a 16:10
+// one, where its 2133.33 pixels of width round down. (sway centres
 // a floating window itself, wherever the program asked for it: there the centred window is
 // what the user sees, not the program's doing.)
 INSTANTIATE_TEST_SUITE_P(
@@ -130,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WaylandDesktop{"Gnome1920x1080", "mutter", 1920, 1080, false},
                     WaylandDesktop{"GnomePortrait1080x1920", "mutter", 1080, 1920, false},
                     WaylandDesktop{"Gnome3840x2160", "mutter", 3840, 2160, false},
+                    WaylandDesktop{"Gnome2560x1600", "mutter", 2560, 1600, false},
                     WaylandDesktop{"Kde1920x1080", "kwin", 1920, 1080, false},
                     WaylandDesktop{"Weston1920x1080", "weston", 1920, 1080, true},
                     WaylandDesktop{"Sway1920x1080", "sway", 1920, 1080, false}),
