@@ -37,7 +37,7 @@ std::string options_of(const WaylandDesktop& d) {
 // Polls the window's geometry until `good` holds, for up to `seconds`; the last one seen.
 Geometry wait_for_placement(const Desktop& desktop, const std::string& window,
                             const std::function<bool(const Geometry&)>& good,
-                            double seconds = 10.0) {
+                            double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     Geometry seen = window_geometry(desktop, window);
     while (!good(seen) && std::chrono::steady_clock::now() < deadline) {
@@ -60,7 +60,7 @@ std::function<bool(const Geometry&)> windowed_on(const WaylandDesktop& d) {
 
 // The main scene in the window: purple in the corners of its 1024 x 768 content.
 bool wait_for_main_scene_in(const Desktop& desktop, const std::string& window,
-                            double seconds = 20.0) {
+                            double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const Screenshot shot = take_screenshot(desktop, window);
@@ -75,7 +75,7 @@ bool wait_for_main_scene_in(const Desktop& desktop, const std::string& window,
 
 // Waits until the full-screen window shows the fitted main scene; the last fault otherwise.
 std::string wait_for_fitted_scene_in(const Desktop& desktop, const std::string& window,
-                                     double seconds = 20.0) {
+                                     double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const std::string fault = fitted_scene_fault(take_screenshot(desktop, window));
@@ -104,7 +104,7 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
     const Geometry screen{0, 0, d.width, d.height};
     focus_window(desktop, window);
     press_keys(desktop, "F11");
-    EXPECT_EQ(wait_for_geometry(desktop, window, screen, 10.0), screen);
+    EXPECT_EQ(wait_for_geometry(desktop, window, screen), screen);
     EXPECT_EQ(wait_for_fitted_scene_in(desktop, window), "");
 
     press_keys(desktop, "F11");
