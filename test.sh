@@ -10,6 +10,8 @@ cmake --build build/test -j"$(nproc)"
 # Every header and library the build read from outside the tree comes from a package the
 # install lists bring, so a missing one is named here rather than on a new machine.
 tools/package_audit.sh build/test --test
+# Every C++ file laid out as .clang-format says, so that it stays so.
+tools/format_check.sh
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
 # The show as a web page, built with emscripten (installed by the stage when missing), in

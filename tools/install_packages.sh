@@ -32,6 +32,8 @@ test_packages=(
     pipewire pipewire-pulse wireplumber dbus-daemon
     openmpt123 openbox wmctrl
     binutils desktop-file-utils appstream libxml2-utils
+    # The layout check of ./test.sh (tools/format_check.sh).
+    clang-format
     # The window managers of the X11 desktops the show is tried on: i3, Xfce's and GNOME's.
     i3-wm xfwm4 mutter
 )

@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kept_rig.h"
+
 namespace {
 
 // Short, because a unix socket path must fit in 108 bytes wherever the build tree lies.
 std::string dir;
 std::string server;
+KeptRig kept;
 
 bool session(const std::string& args) {
     const std::string command = "'" RIG_SESSION "' " + args + " >/dev/null 2>&1";
@@ -25,7 +28,10 @@ bool make_dir() {
 }  // namespace
 
 bool start_own_sound_server() {
-    if (!make_dir() || !session("up '" + dir + "' --no-x")) return false;
+    if (!make_dir()) return false;
+    // Under the keeper, so that the daemon ends with the test however the test ends.
+    kept = start_kept_rig("'" RIG_SESSION "' up '" + dir + "' --no-x >/dev/null 2>&1");
+    if (!kept.started) return false;
     std::ifstream env(dir + "/env");
     for (std::string line; std::getline(env, line);)
         if (line.rfind("PULSE_SERVER=", 0) == 0) server = line.substr(13);
@@ -37,6 +43,7 @@ bool start_own_sound_server() {
 void stop_own_sound_server() {
     if (dir.empty()) return;
     session("down '" + dir + "'");
+    end_kept_rig(kept);
     std::filesystem::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "capture_process.h"
+#include "kept_rig.h"
 #include "media.h"
 #include "scratch_dir.h"
 
@@ -85,16 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
 struct PrivateScreen {
     std::string dir;
     std::string display;
+    KeptRig kept;  // the screen ends with the test, however the test ends
     PrivateScreen() {
         char pattern[] = "/tmp/capture-screen-XXXXXX";
         dir = mkdtemp(pattern);
-        std::system((std::string(RIG_SESSION) + " up " + dir + " --no-pulse").c_str());
+        kept = start_kept_rig(std::string(RIG_SESSION) + " up " + dir + " --no-pulse");
         std::ifstream env(dir + "/env");
         for (std::string line; std::getline(env, line);)
             if (line.rfind("DISPLAY=", 0) == 0) display = line.substr(8);
     }
     ~PrivateScreen() {
         std::system((std::string(RIG_SESSION) + " down " + dir + " && rm -rf " + dir).c_str());
+        end_kept_rig(kept);
     }
 };
 

@@ -22,8 +22,8 @@ Rgb bar_colour(double e) {
 
 int rows_of(double e) { return static_cast<int>(std::lround(height_at(e))); }
 
-// The elapsed time the frame just drawn was drawn at: the timer runs on between setting
-// and reading it (more so under emulation).
+// The elapsed time the frame just drawn was drawn at, as the show worked it out (in single
+// precision, from the held timer).
 double drawn_at() { return demo_state.time_now - demo_state.curtain_start; }
 
 // Only a height whose fraction is above a half tells rounding to nearest from rounding
@@ -32,7 +32,7 @@ double drawn_at() { return demo_state.time_now - demo_state.curtain_start; }
 void expect_fraction(double e, bool above_half) {
     const double fraction = height_at(e) - std::floor(height_at(e));
     EXPECT_EQ(fraction > 0.5, above_half)
-        << "e " << e << ": the timer ran on too far for the sample to tell";
+        << "e " << e << ": the sample does not tell the roundings apart";
 }
 void expect_fraction_above_half(double e) { expect_fraction(e, true); }
 
@@ -53,11 +53,10 @@ void expect_bars(const Frame& f, double e) {
 TEST(Curtain, ClosesOverBlackInAColourFromBlueTowardsPurple) {
     prepare_show();
     frame_at(first_frame);
-    // The timer runs on between setting and reading it (more so under emulation).
-    EXPECT_NEAR(demo_state.curtain_start, first_frame, 0.05);
+    EXPECT_EQ(demo_state.curtain_start, static_cast<float>(first_frame));
     EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);  // bars of height 0
     // Heights of 95.25, 95.75, 275.25, 275.75, 370.75 and 380.75 rows, counted from the
-    // start the first frame took, which the timer had already run past.
+    // curtain's start.
     const double start = demo_state.curtain_start;
     const struct {
         double at;
@@ -120,7 +119,7 @@ TEST(Curtain, SwitchesOnTheFirstFrameWhoseBarsRoundTo384Rows) {
     const double start = demo_state.curtain_start;
     frame_at(start + 1.5083);
     EXPECT_GT(height_at(drawn_at()), 383.0);
-    EXPECT_LT(height_at(drawn_at()), 383.5) << "the timer ran on too far for the sample to tell";
+    EXPECT_LT(height_at(drawn_at()), 383.5) << "the sample does not tell the thresholds apart";
     EXPECT_FALSE(demo_state.cube_on);
     EXPECT_EQ(demo_state.scroll_text, nullptr);
     frame_at(start + 1.5347);
@@ -141,7 +140,7 @@ TEST(Curtain, TheFirstFramePastTheMeetingMakesAMissedSwitch) {
     EXPECT_FALSE(demo_state.logo_on);
     frame_at(start + 1.6250);
     EXPECT_GT(drawn_at(), M_PI / 2);
-    EXPECT_LT(height_at(drawn_at()), 383.5) << "the timer ran on too far for the sample to tell";
+    EXPECT_LT(height_at(drawn_at()), 383.5) << "the sample is not past the meeting";
     EXPECT_TRUE(demo_state.logo_on);
     EXPECT_TRUE(demo_state.cube_on);
 }
@@ -155,7 +154,7 @@ TEST(Curtain, EndsOnTheFirstFramePastPiSeconds) {
     const double start = demo_state.curtain_start;
     frame_at(start + M_PI / 2);
     frame_at(start + M_PI - 0.0005);
-    EXPECT_LT(drawn_at(), M_PI) << "the timer ran on too far for the sample to tell";
+    EXPECT_LT(drawn_at(), M_PI) << "the sample is not before pi seconds";
     EXPECT_TRUE(demo_state.curtain_on);
     frame_at(start + M_PI + 0.0005);
     EXPECT_FALSE(demo_state.curtain_on);
@@ -165,7 +164,8 @@ TEST(Curtain, EndsOnTheFirstFramePastPiSeconds) {
 // The main scene as a viewer knows it: purple beside the cube, the cube in the middle, the
 // logo's pixels added onto the purple across the top.
 void expect_main_scene(const Frame& f, const char* when) {
-    EXPECT_EQ(f.count(0, 200, 150, 600, purple, 1), 150 * 400) << "purple beside the cube, " << when;
+    EXPECT_EQ(f.count(0, 200, 150, 600, purple, 1), 150 * 400)
+        << "purple beside the cube, " << when;
     EXPECT_FALSE(near(f.at(512, 384), purple, 10)) << "no cube in the middle, " << when;
     EXPECT_FALSE(near(f.at(512, 384), black, 10)) << "no cube in the middle, " << when;
     const int logo_pixels = 604 * 127 - f.count(210, 16, 814, 143, purple, 2);

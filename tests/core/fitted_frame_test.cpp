@@ -25,6 +25,14 @@ TEST(FittedPicture, IsTheLargestCentredFourByThreeRectangle) {
         {3840, 2160, {480, 0, 2880, 2160}},
         {1280, 1024, {0, 32, 1280, 960}},
         {1025, 768, {0, 0, 1024, 768}},  // a width one pixel over: rounds, never stretches
+        // Sizes whose exact picture falls between pixels, rounded to the nearest, and an odd
+        // margin left over, whose extra pixel goes to the right (or the top):
+        {1280, 800, {106, 0, 1067, 800}},    // 1066.67 wide: rounds up
+        {2560, 1600, {213, 0, 2133, 1600}},  // 2133.33: rounds down
+        {3000, 2000, {166, 0, 2667, 2000}},  // 2666.67
+        {1050, 1680, {0, 446, 1050, 788}},   // portrait, 787.5 high: a half rounds up
+        {601, 1000, {0, 274, 601, 451}},     // odd, portrait: 450.75
+        {1023, 767, {0, 0, 1023, 767}},      // a pixel under the design each way: 1022.67
     };
     for (const Case& c : cases) {
         const PictureArea a = fitted_picture(c.width, c.height, 1024, 768);
@@ -72,6 +80,8 @@ TEST_P(FittedFrames, AreTheDesignFramesScaledWithBlackAroundThem) {
         // frame, with the glyphs' edges).
         EXPECT_GE(psnr(fitted_back_to_design(frame), reference[i]), 30.0) << "frame " << i;
         if (i + 1 < std::size(frame_times)) continue;
+        // To the pixel where it lies and how large: purple to each of its edges.
+        EXPECT_EQ(dark_on_picture_edges(frame), 0) << "frame " << i;
         // And neither stretched nor squeezed: a stretch by 1% still scores above 30 dB, but
         // moves the logo's far edge by several pixels.
         const Box want = expected_logo_box(width, height), got = measured_logo_box(frame);
@@ -85,7 +95,9 @@ TEST_P(FittedFrames, AreTheDesignFramesScaledWithBlackAroundThem) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, FittedFrames,
                          testing::Values(std::pair{1920, 1080}, std::pair{1080, 1920},
-                                         std::pair{640, 480}, std::pair{1366, 768}),
+                                         std::pair{640, 480}, std::pair{1366, 768},
+                                         std::pair{1280, 800}, std::pair{2560, 1600},
+                                         std::pair{1050, 1680}, std::pair{601, 1000}),
                          [](const auto& i) {
                              return std::to_string(i.param.first) + "x" +
                                     std::to_string(i.param.second);

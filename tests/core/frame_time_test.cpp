@@ -9,7 +9,7 @@ TEST(FrameTime, FirstFrameStartsTheShowOnceAndCountsFromTheTimersStart) {
     frame_at(2.5);
     const float first = demo_state.time_now;
     EXPECT_EQ(demo_state.active_scene, 0);
-    EXPECT_NEAR(first, 2.5f, 0.05);           // the timer runs on after being set
+    EXPECT_EQ(first, 2.5f);
     EXPECT_EQ(demo_state.time_delta, first);  // the whole start-up
     EXPECT_TRUE(demo_state.curtain_on);
     EXPECT_EQ(demo_state.curtain_start, first);

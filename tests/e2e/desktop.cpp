@@ -1,6 +1,7 @@
 #include "desktop.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ Desktop start_desktop(const std::string& options, const std::string& rig) {
     Desktop d;
     d.dir = mkdtemp(pattern);
     d.rig = rig;
-    std::system((rig + " up " + d.dir + " " + options).c_str());
+    d.kept = start_kept_rig(rig + " up " + d.dir + " " + options);
     std::ifstream env(d.dir + "/env");
     std::string line;
     while (std::getline(env, line)) {
@@ -38,6 +39,8 @@ Desktop start_desktop(const std::string& options, const std::string& rig) {
 
 bool stop_desktop(const Desktop& d) {
     const int status = std::system((d.rig + " down " + d.dir).c_str());
+    KeptRig kept = d.kept;
+    end_kept_rig(kept);
     std::system(("rm -rf " + d.dir).c_str());
     return status == 0;
 }
@@ -46,8 +49,12 @@ ShowProcess launch_show(const Desktop& d, const ShowLaunch& how) {
     ShowProcess show;
     show.output = d.dir + "/show.out";
     const std::string command = env_prefix(d) + how.environment + " " + DEMO_BINARY;
+    const pid_t test = getpid();
     show.pid = fork();
     if (show.pid == 0) {
+        // A test killed (by ctest's time-out) must not leave a show running on its own.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test) _exit(127);
         // An ignored signal stays ignored across exec, which is all nohup does to SIGHUP.
         for (const int signal_number : how.ignored) signal(signal_number, SIG_IGN);
         std::freopen(show.output.c_str(), "w", stdout);

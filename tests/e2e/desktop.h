@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "kept_rig.h"
 #include "process_end.h"
 #include "rgb.h"
 
@@ -24,10 +25,13 @@ struct Desktop {
     std::string display;       // ":N", empty without an X server
     std::string pulse_server;  // empty without a sound server
     std::string rig;           // the rig script that started it and stops it
+    KeptRig kept;              // what its servers run under, to end with the test
 };
 
 // Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse"),
-// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops).
+// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops). Its
+// servers end with the test's process, however that ends (kept_rig.h); call it, and
+// launch_show, from the thread that runs the test.
 Desktop start_desktop(const std::string& options = "", const std::string& rig = RIG_SESSION);
 // False when down found the rig's programs still running or the screen left in another
 // mode than it started in; down says which on standard error.
@@ -46,7 +50,8 @@ struct ShowLaunch {
     std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
 };
 
-// Starts the show with the desktop's DISPLAY and PULSE_SERVER; an empty display leaves
+// Starts the show with the desktop's DISPLAY and PULSE_SERVER (to be killed should the
+// test's process end before it does); an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
 // The show's environment beyond them ("NAME=VALUE ...") is given to the show alone, not to
 // the shell that starts it (which, under an emulator, is of another architecture than a

@@ -86,9 +86,13 @@ std::string fitted_scene_fault(const Screenshot& shot) {
     const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
     if (const int lit = lit_outside_picture(frame))
         return std::to_string(lit) + " pixels not black outside the fitted picture on " + size;
+    if (const int dark = dark_on_picture_edges(frame))
+        return std::to_string(dark) + " pixels black on the fitted picture's edges on " + size;
     const PictureArea a = fitted_area_from_top(shot.width, shot.height);
-    for (auto [x, y] : {std::pair{a.x + 3, a.y + 3}, {a.x + a.width - 4, a.y + 3},
-                        {a.x + 3, a.y + a.height - 4}, {a.x + a.width - 4, a.y + a.height - 4}})
+    for (auto [x, y] : {std::pair{a.x + 3, a.y + 3},
+                        {a.x + a.width - 4, a.y + 3},
+                        {a.x + 3, a.y + a.height - 4},
+                        {a.x + a.width - 4, a.y + a.height - 4}})
         if (!near(shot.at(x, y), kPurple, kShotTolerance))
             return "no purple at the fitted picture's corner (" + std::to_string(x) + ", " +
                    std::to_string(y) + ") on " + size;
@@ -98,9 +102,10 @@ std::string fitted_scene_fault(const Screenshot& shot) {
     if (std::abs(got.left - want.left) > 2 || std::abs(got.right - want.right) > 2 ||
         std::abs(got.top - want.top) > 2 || std::abs(got.bottom - want.bottom) > 2) {
         char text[200];
-        std::snprintf(text, sizeof text, "logo at %.0f,%.0f-%.0f,%.0f, not %.1f,%.1f-%.1f,%.1f on %s",
-                      got.left, got.top, got.right, got.bottom, want.left, want.top, want.right,
-                      want.bottom, size.c_str());
+        std::snprintf(text, sizeof text,
+                      "logo at %.0f,%.0f-%.0f,%.0f, not %.1f,%.1f-%.1f,%.1f on %s", got.left,
+                      got.top, got.right, got.bottom, want.left, want.top, want.right, want.bottom,
+                      size.c_str());
         return text;
     }
     return "";

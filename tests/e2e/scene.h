@@ -43,9 +43,9 @@ bool wait_for_frames(const Desktop& desktop, const std::string& window,
                      double seconds = kGiveUpAfter);
 
 // What is wrong with a screenshot of the whole screen as the main scene in full screen,
-// fitted: the largest centred 4:3 picture, black around it, purple in its corners and the
-// logo where the design puts it, scaled by min(W / 1024, H / 768). Empty when nothing is.
-// On a screen of exactly 1024 x 768 (a switched mode) that is the unscaled picture.
+// fitted: the largest centred 4:3 picture, to the pixel, black around it, purple to its
+// edges and the logo where the design puts it, scaled by min(W / 1024, H / 768). Empty when nothing
+// is. On a screen of exactly 1024 x 768 (a switched mode) that is the unscaled picture.
 std::string fitted_scene_fault(const Screenshot& shot);
 // Waits until a screenshot shows the fitted main scene; the last fault seen otherwise.
 std::string wait_for_fitted_main_scene(const Desktop& desktop, double seconds = kGiveUpAfter);

@@ -1,14 +1,16 @@
-// The show when its sound server is missing or dies under it: the pictures go on, nothing
-// of the show busies itself with the lost connection, and Escape still ends it with 0.
+// The show when its sound server is missing, fails it or dies under it: the pictures go on,
+// nothing of the show busies itself with the lost connection, and Escape still ends it with 0.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
+#include <ostream>
 
 #include <unistd.h>
 
 #include "pause.h"
 #include "processes.h"
+#include "pulse_calls.h"
 #include "rig_screen.h"
 #include "scene.h"
 #include "show_exit.h"
@@ -81,4 +83,49 @@ TEST_P(ServerDies, MidShowThePicturesGoOnNoThreadSpinsAndEscapeEndsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerDies, testing::ValuesIn(kSoundServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Servers that take the connection and fail the show ----
+
+struct FailingServer {
+    const char* name;
+    const char* desktop_options;
+    bool stream_tried;  // the connection is made and it is the playback stream that fails
+};
+
+void PrintTo(const FailingServer& server, std::ostream* out) { *out << server.name; }
+
+class FailingSoundServer : public testing::TestWithParam<FailingServer> {};
+
+// How long start-up waits for a server that says nothing. A failure is an answer: the show
+// takes it as it comes, and never waits this out.
+constexpr double kServerWait = 1.5;
+
+TEST_P(FailingSoundServer, StartUpTakesTheFailureAsItComesAndTheShowRunsSilentlyToItsScene) {
+    const FailingServer& c = GetParam();
+    ShowRun run(c.desktop_options, false);
+    const Desktop& desktop = run.desktop();
+    ASSERT_FALSE(desktop.pulse_server.empty());
+    run.launch(with_pulse_probe(desktop));
+    ASSERT_FALSE(run.window().empty());
+    ASSERT_TRUE(wait_for_main_scene(desktop, kLeft, kTop));
+    expect_moving_main_scene(desktop);
+    expect_escape_ends_with_zero(run);
+
+    const std::vector<PulseCall> calls = pulse_calls(desktop);
+    const PulseCall* connect = first_call(calls, "pa_context_connect", false);
+    const PulseCall* give_up = first_call(calls, "pa_context_disconnect", false);
+    ASSERT_NE(connect, nullptr);
+    ASSERT_NE(give_up, nullptr) << "the show never gave the connection up";
+    EXPECT_LT(give_up->seconds - connect->seconds, kServerWait)
+        << "the show waited for a server that had already answered";
+    EXPECT_EQ(first_call(calls, "pa_stream_connect_playback", false) != nullptr, c.stream_tried);
+    // Silent: no thread of the loop, so nothing of libpulse is called once start-up is over.
+    for (const PulseCall& call : calls) EXPECT_FALSE(call.running) << call.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FailingSoundServer,
+    testing::Values(FailingServer{"PulseAudioWithNoOutputDevice", "--no-sink", true},
+                    FailingServer{"AnswersInAnotherProtocol", "--foreign-sound", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -37,7 +37,7 @@ std::string options_of(const WaylandDesktop& d) {
 // Polls the window's geometry until `good` holds, for up to `seconds`; the last one seen.
 Geometry wait_for_placement(const Desktop& desktop, const std::string& window,
                             const std::function<bool(const Geometry&)>& good,
-                            double seconds = 10.0) {
+                            double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     Geometry seen = window_geometry(desktop, window);
     while (!good(seen) && std::chrono::steady_clock::now() < deadline) {
@@ -60,7 +60,7 @@ std::function<bool(const Geometry&)> windowed_on(const WaylandDesktop& d) {
 
 // The main scene in the window: purple in the corners of its 1024 x 768 content.
 bool wait_for_main_scene_in(const Desktop& desktop, const std::string& window,
-                            double seconds = 20.0) {
+                            double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const Screenshot shot = take_screenshot(desktop, window);
@@ -75,7 +75,7 @@ bool wait_for_main_scene_in(const Desktop& desktop, const std::string& window,
 
 // Waits until the full-screen window shows the fitted main scene; the last fault otherwise.
 std::string wait_for_fitted_scene_in(const Desktop& desktop, const std::string& window,
-                                     double seconds = 20.0) {
+                                     double seconds = kGiveUpAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const std::string fault = fitted_scene_fault(take_screenshot(desktop, window));
@@ -104,7 +104,7 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
     const Geometry screen{0, 0, d.width, d.height};
     focus_window(desktop, window);
     press_keys(desktop, "F11");
-    EXPECT_EQ(wait_for_geometry(desktop, window, screen, 10.0), screen);
+    EXPECT_EQ(wait_for_geometry(desktop, window, screen), screen);
     EXPECT_EQ(wait_for_fitted_scene_in(desktop, window), "");
 
     press_keys(desktop, "F11");
@@ -122,7 +122,8 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
 }
 
 // Every compositor on the common wide screen; GNOME's also on a portrait screen, where the
-// picture is fitted to the width, and on a 4K one, where it is scaled by 2.8. (sway centres
+// picture is fitted to the width, on a 4K one, where it is scaled by 2.8, and on a 16:10
+// one, where its 2133.33 pixels of width round down. (sway centres
 // a floating window itself, wherever the program asked for it: there the centred window is
 // what the user sees, not the program's doing.)
 INSTANTIATE_TEST_SUITE_P(
@@ -130,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WaylandDesktop{"Gnome1920x1080", "mutter", 1920, 1080, false},
                     WaylandDesktop{"GnomePortrait1080x1920", "mutter", 1080, 1920, false},
                     WaylandDesktop{"Gnome3840x2160", "mutter", 3840, 2160, false},
+                    WaylandDesktop{"Gnome2560x1600", "mutter", 2560, 1600, false},
                     WaylandDesktop{"Kde1920x1080", "kwin", 1920, 1080, false},
                     WaylandDesktop{"Weston1920x1080", "weston", 1920, 1080, true},
                     WaylandDesktop{"Sway1920x1080", "sway", 1920, 1080, false}),

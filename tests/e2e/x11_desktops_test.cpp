@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"i3_1920x1080", "--wm i3 --size 1920x1080", false},
         DesktopCase{"i3_1366x768", "--wm i3 --size 1366x768", false},
         DesktopCase{"i3_640x480", "--wm i3 --size 640x480", false},
+        // A wide panel whose fitted picture, 1066.67 pixels wide, rounds up.
+        DesktopCase{"i3_1280x800", "--wm i3 --size 1280x800", false},
         DesktopCase{"xfwm4_1920x1080", "--wm xfwm4 --size 1920x1080", false},
         DesktopCase{"xfwm4_1366x768", "--wm xfwm4 --size 1366x768", false},
         DesktopCase{"xfwm4_640x480", "--wm xfwm4 --size 640x480", false},

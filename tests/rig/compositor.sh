@@ -194,13 +194,24 @@ close_button_of() {
         /Width:/ { w = $2 } END { print x + w - 13, y - 12 }'
 }
 
+# sway's tree holds a window of that title, mapped.
+sway_has_window() {
+    SWAYSOCK=$1 swaymsg -t get_tree 2>/dev/null | grep -qF "\"name\": \"$2\""
+}
+
 close_window() {
     local title=$1
     case $(cat "$dir/compositor") in
     sway)
         # sway ignores the EWMH close request; its own command asks the window to close.
-        SWAYSOCK=$(ls "$dir"/sway/runtime/sway-ipc.*.sock) swaymsg "[title=\"^$title\$\"] kill" \
-            >/dev/null
+        # sway knows a window only once Xwayland has handed it the window's surface, a
+        # while after the X server mapped it (long, on a loaded machine): asked before, it
+        # finds no window of that title, and nothing is closed.
+        local socket
+        socket=$(ls "$dir"/sway/runtime/sway-ipc.*.sock)
+        wait_until "sway has no window titled $title" "$dir/compositor.log" \
+            sway_has_window "$socket" "$title"
+        SWAYSOCK=$socket swaymsg "[title=\"^$title\$\"] kill" >/dev/null
         ;;
     weston)
         # weston keeps no client list for wmctrl: its user clicks the close button in the

@@ -5,7 +5,7 @@
 #
 #   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire]
 #                     [--wm [NAME]] [--xorg] [--second-monitor WxH] [--silent-sound]
-#                     [--slow-sound SECONDS]
+#                     [--slow-sound SECONDS] [--no-sink] [--foreign-sound]
 #       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line;
 #       --pipewire serves the same null sink through PipeWire's pulse server instead,
 #       --wm runs a window manager on the screen: openbox (without NAME), i3, xfwm4, or
@@ -17,7 +17,11 @@
 #           desktop origin; it offers 1024x768 and 800x600 too,
 #       --silent-sound points PULSE_SERVER at a server that accepts and never answers,
 #       --slow-sound points it at the PulseAudio daemon through a proxy that holds each
-#           connection SECONDS before passing it on
+#           connection SECONDS before passing it on,
+#       --no-sink starts the PulseAudio daemon without its null sink, with no output device
+#           at all: it takes every connection and fails every playback stream,
+#       --foreign-sound points PULSE_SERVER at the X server's own socket: a server that
+#           takes the connection and answers in another protocol
 #       (the last two run programs of tests/rig/, from the directory $RIG_PROGRAMS, each
 #       through $RIG_LAUNCHER when one is set, e.g. an emulator)
 #   session.sh stop-sound DIR
@@ -202,10 +206,12 @@ start_slow_sound() {
 start_pulse() {
     mkdir -p "$dir/pulse-home" "$dir/pulse-runtime"
     chmod 700 "$dir/pulse-runtime"
+    local -a modules=(--load="module-null-sink sink_name=show_sink rate=48000 channels=2")
+    # Without it, and with no module loaded later, the daemon has no sink to play on.
+    [ "$1" = sink ] || modules=(--disallow-module-loading)
     HOME="$dir/pulse-home" XDG_RUNTIME_DIR="$dir/pulse-runtime" \
         pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        --log-target=stderr --log-level=debug \
-        --load="module-null-sink sink_name=show_sink rate=48000 channels=2" \
+        --log-target=stderr --log-level=debug "${modules[@]}" \
         --load="module-native-protocol-unix socket=$dir/pulse.socket auth-anonymous=1" \
         </dev/null >"$dir/pulse.log" 2>&1 &
     echo $! > "$dir/pulse.pid"
@@ -374,6 +380,8 @@ up)
         --xorg) x=xorg ;;
         --silent-sound) sound=silent ;;
         --slow-sound) slow=$2; shift ;;
+        --no-sink) sound=sinkless ;;
+        --foreign-sound) sound=foreign ;;
         --no-glx) extra="-extension GLX" ;;
         --no-x) want_x=0 ;;
         --no-pulse) want_pulse=0 ;;
@@ -405,7 +413,12 @@ up)
         case $sound in
         pipewire) start_pipewire ;;
         silent) start_silent_sound ;;
-        *) start_pulse ;;
+        sinkless) start_pulse no-sink ;;
+        foreign)
+            [ $want_x = 1 ] || { echo "--foreign-sound needs the X server" >&2; exit 2; }
+            echo "PULSE_SERVER=unix:/tmp/.X11-unix/X$(tr -d '\n' < "$dir/display")" >> "$dir/env"
+            ;;
+        *) start_pulse sink ;;
         esac
         if [ -n "$slow" ]; then start_slow_sound "$slow"; fi
     fi

@@ -55,7 +55,8 @@ RgbImage fitted_back_to_design(const RgbImage& frame) {
                 for (std::size_t i = 0; i < column.weights.size(); ++i) {
                     const std::size_t at =
                         (static_cast<std::size_t>(row.first + static_cast<int>(j)) * frame.width +
-                         column.first + static_cast<int>(i)) * 3;
+                         column.first + static_cast<int>(i)) *
+                        3;
                     const double w = row.weights[j] * column.weights[i];
                     for (int c = 0; c < 3; ++c) sum[c] += w * frame.rgb[at + c];
                 }
@@ -89,6 +90,19 @@ int lit_outside_picture(const RgbImage& frame) {
             lit += (p[0] | p[1] | p[2]) != 0;
         }
     return lit;
+}
+
+int dark_on_picture_edges(const RgbImage& frame) {
+    const PictureArea area = fitted_area_from_top(frame.width, frame.height);
+    const int right = area.x + area.width - 1, bottom = area.y + area.height - 1;
+    const auto dark = [&frame](int x, int y) {
+        const std::uint8_t* p = &frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3];
+        return std::max({p[0], p[1], p[2]}) < 16 ? 1 : 0;
+    };
+    int n = 0;
+    for (int x = area.x; x <= right; ++x) n += dark(x, area.y) + dark(x, bottom);
+    for (int y = area.y + 1; y < bottom; ++y) n += dark(area.x, y) + dark(right, y);
+    return n;
 }
 
 Box expected_logo_box(int frame_width, int frame_height) {

@@ -24,6 +24,11 @@ RgbImage fitted_back_to_design(const RgbImage& frame);
 double psnr(const RgbImage& a, const RgbImage& b);
 // Pixels outside the fitted picture that are not pure black.
 int lit_outside_picture(const RgbImage& frame);
+// Pixels on the fitted picture's outermost rows and columns that are black, of which a
+// main-scene frame (purple to every edge) has none. With lit_outside_picture, the picture's
+// exact place and size: one a pixel short, or a pixel off centre, leaves a row or column
+// of its own black and lights one outside.
+int dark_on_picture_edges(const RgbImage& frame);
 
 // A rectangle in a frame's pixels, top-left origin; right and bottom exclusive.
 struct Box {

@@ -65,6 +65,24 @@ std::vector<ChildProcess> children_of(pid_t pid) {
     return children;
 }
 
+std::vector<ChildProcess> descendants_of(pid_t pid) {
+    std::vector<ChildProcess> found = children_of(pid);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (const ChildProcess& child : children_of(found[i].pid)) found.push_back(child);
+    return found;
+}
+
+unsigned long long start_time_of(pid_t pid) {
+    const auto fields = stat_fields_after_name(read_all("/proc/" + std::to_string(pid) + "/stat"));
+    // starttime is field 22.
+    return fields.size() > 19 ? std::stoull(fields[19]) : 0;
+}
+
+bool process_ended(pid_t pid) {
+    const auto fields = stat_fields_after_name(read_all("/proc/" + std::to_string(pid) + "/stat"));
+    return fields.empty() || fields[0] == "Z" || fields[0] == "X";
+}
+
 int open_sockets(pid_t pid) {
     int sockets = 0;
     std::error_code error;

@@ -21,6 +21,13 @@ struct ChildProcess {
 };
 // Processes whose parent is `pid`.
 std::vector<ChildProcess> children_of(pid_t pid);
+// Its children, theirs, and so on down.
+std::vector<ChildProcess> descendants_of(pid_t pid);
+// When the process started, in clock ticks since boot (0 when it is gone): with the pid,
+// the process itself rather than a later one given the same pid.
+unsigned long long start_time_of(pid_t pid);
+// Gone, or ended and waiting for whoever adopted it to reap it.
+bool process_ended(pid_t pid);
 
 // How many sockets the process holds open: its connections to the X server and the sound
 // server among them.

@@ -1,12 +1,16 @@
 #pragma once
 // Frames of the show at chosen timer values, drawn by the real render_frame in the test
 // window, with the textures and mesh start-up would have made; and the same set-up for
-// the cube alone.
+// the cube alone. The timer is held at the chosen value for the whole frame, as capture
+// holds it (capture/frame_clock.h): a test that draws frames links with
+// CAPTURE_CLOCK_LINK_OPTION, and the frame's time is exactly the one asked for, however
+// long the machine takes to draw it.
 
 #include <GLFW/glfw3.h>
 
 #include "base/assets.h"
 #include "base/demo_state.h"
+#include "capture/frame_clock.h"
 #include "core/timeline.h"
 #include "gl_window.h"
 #include "render/cube.h"
@@ -27,8 +31,8 @@ inline void prepare_show() {
     demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
 }
 
-// Sets GLFW's timer to t and renders one frame into the back buffer.
+// Holds GLFW's timer at t and renders one frame into the back buffer.
 inline void frame_at(double t) {
-    glfwSetTime(t);
+    hold_frame_time(t);
     render_frame();
 }

@@ -44,10 +44,13 @@ cmake --build --preset aarch64 -j"$(nproc)"
 end
 
 begin ctest
+# The frame tests of core_tests draw at a held clock (tests/support/show_frames.h), so how
+# slowly emulated code runs changes none of their frames: they run once, with no retry.
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure -R '^core_tests\.'
 # Emulated code is translated on its first run, which makes the first moments of a test
 # far slower than natively and its timing uneven; a test fails only if it fails twice.
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --repeat until-pass:2 \
-    -E '^e2e\.'
+    -E '^(e2e|core_tests)\.'
 end
 
 begin ctest-e2e
