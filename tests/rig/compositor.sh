@@ -173,7 +173,10 @@ stop_xvfb() {
         [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
         sleep 0.05
     done
-    kill -9 "$pid" 2>/dev/null || true
+    # Only while it has not ended: once reaped, its pid may already be another process's.
+    if kill -0 "$pid" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != Z ]; then
+        kill -9 "$pid" 2>/dev/null || true
+    fi
     rm -f "$dir/xvfb.pid"
 }
 

@@ -62,7 +62,7 @@ start_x() {
     # shellcheck disable=SC2086
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset $extra \
         </dev/null >"$dir/xvfb.log" 2>&1 3>"$dir/display" &
-    echo $! > "$dir/xvfb.pid"
+    remember_pid "$dir/xvfb.pid" $!
     for _ in $(seq 1 "$polls"); do
         [ -s "$dir/display" ] && break
         sleep 0.05
@@ -119,7 +119,7 @@ start_xorg() {
     Xorg -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/xorg.conf.d" -noreset \
         -nolisten tcp -logfile "$dir/xorg.log" -novtswitch -sharevts \
         </dev/null >"$dir/xorg.out" 2>&1 3>"$dir/display" &
-    echo $! > "$dir/xorg.pid"
+    remember_pid "$dir/xorg.pid" $!
     for _ in $(seq 1 "$polls"); do
         [ -s "$dir/display" ] && break
         sleep 0.05
@@ -188,7 +188,7 @@ rig_program() {
 
 start_silent_sound() {
     rig_program silent_sound_server "$dir/silent.socket" </dev/null >"$dir/silent.log" 2>&1 &
-    echo $! > "$dir/silent.pid"
+    remember_pid "$dir/silent.pid" $!
     wait_for_socket "$dir/silent.socket" silent_sound_server "$dir/silent.log"
     echo "PULSE_SERVER=unix:$dir/silent.socket" >> "$dir/env"
 }
@@ -197,7 +197,7 @@ start_silent_sound() {
 start_slow_sound() {
     rig_program slow_sound_proxy "$dir/slow.socket" "$dir/pulse.socket" "$1" \
         </dev/null >"$dir/slow.log" 2>&1 &
-    echo $! > "$dir/slow.pid"
+    remember_pid "$dir/slow.pid" $!
     wait_for_socket "$dir/slow.socket" slow_sound_proxy "$dir/slow.log"
     sed -i '/^PULSE_SERVER=/d' "$dir/env"
     echo "PULSE_SERVER=unix:$dir/slow.socket" >> "$dir/env"
@@ -214,7 +214,7 @@ start_pulse() {
         --log-target=stderr --log-level=debug "${modules[@]}" \
         --load="module-native-protocol-unix socket=$dir/pulse.socket auth-anonymous=1" \
         </dev/null >"$dir/pulse.log" 2>&1 &
-    echo $! > "$dir/pulse.pid"
+    remember_pid "$dir/pulse.pid" $!
     for _ in $(seq 1 "$polls"); do
         [ -S "$dir/pulse.socket" ] && break
         sleep 0.05
@@ -268,6 +268,7 @@ CONF
     local bus
     bus=$("${env[@]}" dbus-daemon --session --fork --nopidfile --print-address=1 \
         --print-pid=3 3>"$dir/dbus.pid" </dev/null)
+    remember_pid "$dir/dbus.pid" "$(pid_in "$dir/dbus.pid")"
     env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
     # Without a booted systemd (no /run/systemd/seats and the rest) wireplumber's
     # bluetooth monitor cannot watch logind and wireplumber quits; the rig has no seat.
@@ -276,13 +277,13 @@ CONF
     echo 'bluez_monitor.properties["with-logind"] = false' \
         > "$config/wireplumber/bluetooth.lua.d/60-no-logind.lua"
     "${env[@]}" pipewire </dev/null >"$dir/pipewire.log" 2>&1 &
-    echo $! > "$dir/pipewire.pid"
+    remember_pid "$dir/pipewire.pid" $!
     wait_for_socket "$runtime/pipewire-0" PipeWire "$dir/pipewire.log"
     "${env[@]}" wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
-    echo $! > "$dir/wireplumber.pid"
+    remember_pid "$dir/wireplumber.pid" $!
     # At info level the pulse server logs every underflow it reports to a stream.
     "${env[@]}" PIPEWIRE_DEBUG=3 pipewire-pulse </dev/null >"$dir/pulse.log" 2>&1 &
-    echo $! > "$dir/pulse.pid"
+    remember_pid "$dir/pulse.pid" $!
     wait_for_socket "$runtime/pulse/native" pipewire-pulse "$dir/pulse.log"
     echo "PULSE_SERVER=unix:$runtime/pulse/native" >> "$dir/env"
     wait_for_default_sink "unix:$runtime/pulse/native"
@@ -326,14 +327,15 @@ start_wm() {
         local bus
         bus=$("${env[@]}" dbus-daemon --session --fork --nopidfile --print-address=1 \
             --print-pid=3 3>"$dir/wm-bus.pid" </dev/null)
+        remember_pid "$dir/wm-bus.pid" "$(pid_in "$dir/wm-bus.pid")"
         env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
     fi
     "${env[@]}" "${command[@]}" </dev/null >"$dir/$name.log" 2>&1 &
-    echo $! > "$dir/$name.pid"
+    remember_pid "$dir/$name.pid" $!
     # Managing starts when the window manager has claimed the screen's WM selection.
     for _ in $(seq 1 "$polls"); do
         DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        ended "$(cat "$dir/$name.pid")" && break
+        ended "$(pid_in "$dir/$name.pid")" && break
         sleep 0.05
     done
     echo "$name did not start" >&2
@@ -342,6 +344,26 @@ start_wm() {
 }
 
 # Gone, or ended and waiting for whoever adopted it to reap it, which can take a while.
+# A pid file holds the pid and the process's start time (in clock ticks since boot): on a
+# loaded machine the pids come round again within a minute, and a daemon that has ended
+# (killed by its test, or gone on its own) may by then have left its pid to a process of
+# another test, which a signal sent by pid alone would hit.
+start_time() {
+    sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20
+}
+remember_pid() {
+    echo "$2 $(start_time "$2")" > "$1"
+}
+pid_in() {
+    cut -d' ' -f1 "$1"
+}
+# The pid file's process still runs as the one that was started.
+still_ours() {
+    local pid start
+    read -r pid start < "$1" || true
+    [ -n "$start" ] && [ "$(start_time "$pid")" = "$start" ]
+}
+
 ended() {
     local state
     state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
@@ -351,15 +373,17 @@ ended() {
 stop_pidfile() {
     local pidfile=$1 signal=${2:-TERM} pid
     [ -e "$pidfile" ] || return 0
-    pid=$(cat "$pidfile")
-    kill -"$signal" "$pid" 2>/dev/null || true
-    # A frozen daemon acts on no signal but KILL until it is let go on.
-    kill -CONT "$pid" 2>/dev/null || true
-    for _ in $(seq 1 40); do
-        ended "$pid" && break
-        sleep 0.05
-    done
-    kill -9 "$pid" 2>/dev/null || true
+    pid=$(pid_in "$pidfile")
+    if still_ours "$pidfile"; then
+        kill -"$signal" "$pid" 2>/dev/null || true
+        # A frozen daemon acts on no signal but KILL until it is let go on.
+        kill -CONT "$pid" 2>/dev/null || true
+        for _ in $(seq 1 40); do
+            ended "$pid" && break
+            sleep 0.05
+        done
+        ended "$pid" || kill -9 "$pid" 2>/dev/null || true
+    fi
     rm -f "$pidfile"
 }
 
@@ -424,10 +448,10 @@ up)
     fi
     ;;
 freeze-sound)
-    kill -STOP "$(cat "$dir/pulse.pid")"
+    kill -STOP "$(pid_in "$dir/pulse.pid")"
     ;;
 thaw-sound)
-    kill -CONT "$(cat "$dir/pulse.pid")"
+    kill -CONT "$(pid_in "$dir/pulse.pid")"
     ;;
 screen-mode)
     screen_mode
