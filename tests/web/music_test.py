@@ -49,7 +49,7 @@ class Failure(Exception):
 def check_render(build, reference, work):
     out = os.path.join(work, "web_music.f32")
     subprocess.run(["node", os.path.join(build, "web_music_render.js"), str(RENDER_SECONDS), out],
-                   check=True, env=dict(os.environ, NODE_PATH="/usr/share/nodejs"))
+                   check=True)
     page = np.fromfile(out, dtype="<f4").reshape(-1, 2)
     if len(page) != RENDER_SECONDS * RATE:
         raise Failure("node rendered %d frames, not %d" % (len(page), RENDER_SECONDS * RATE))
