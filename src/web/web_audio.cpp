@@ -138,7 +138,18 @@ EM_JS(int, web_audio_open, (), {
             if (generation != A.generation) return;
             const m = e.data;
             if (m.start !== undefined) {
+                // Put on the page's clock as soon as it is told, through the context's
+                // output timestamp, which includes the output's latency: the moment the
+                // song's first sample is heard.
                 A.start_frame = m.start;
+                const at = m.start / A.context.sampleRate;
+                const stamp = A.context.getOutputTimestamp ? A.context.getOutputTimestamp() : {};
+                if (stamp.performanceTime > 0) {
+                    A.start_ms = stamp.performanceTime + (at - stamp.contextTime) * 1000;
+                } else {
+                    const latency = A.context.outputLatency || A.context.baseLatency || 0;
+                    A.start_ms = performance.now() + (at - A.context.currentTime + latency) * 1000;
+                }
                 return;
             }
             A.free.push(m.played);
@@ -175,24 +186,8 @@ EM_JS(void, web_audio_send, (const float* block, int frames), {
     else A.pending.push(data);
 });
 
-// The page's clock at the first sample's output, 0 until the worklet has begun the song. The
-// audio clock's frame is put on the page's clock through the context's output timestamp,
-// which includes the latency of the output: the moment the sample is heard.
-EM_JS(double, web_audio_first_sample_ms, (), {
-    const A = Module.show_audio;
-    if (A.start_frame < 0) return 0;
-    if (!A.start_ms) {
-        const at = A.start_frame / A.context.sampleRate;
-        const stamp = A.context.getOutputTimestamp ? A.context.getOutputTimestamp() : {};
-        if (stamp.performanceTime > 0) {
-            A.start_ms = stamp.performanceTime + (at - stamp.contextTime) * 1000;
-        } else {
-            const latency = A.context.outputLatency || A.context.baseLatency || 0;
-            A.start_ms = performance.now() + (at - A.context.currentTime + latency) * 1000;
-        }
-    }
-    return A.start_ms;
-});
+// The page's clock at the first sample's output, 0 until the worklet has begun the song.
+EM_JS(double, web_audio_first_sample_ms, (), { return Module.show_audio.start_ms; });
 
 EM_JS(void, web_audio_close, (), {
     const A = Module.show_audio;

@@ -76,6 +76,8 @@ def check_music(recording, reference):
     for second, equal, _, trouble in rows:
         if trouble:
             print("  Firefox: second %d: %s" % (second, trouble))
+        if trouble == "not recorded":
+            raise Failure("Firefox's music was recorded only up to second %d" % second)
         at = offset + second * RATE
         rec = recording[at:at + RATE].astype(np.float64).ravel()
         ref = reference[second * RATE:(second + 1) * RATE].astype(np.float64).ravel()

@@ -66,6 +66,8 @@ def check_render(build, reference, work):
 
 def audio_figures(browser):
     return browser.evaluate(
+        # The music's start as the page put it on its clock when the worklet told it the
+        # audio frame it began the song at, apart from what the show made of it.
         "(() => { const a = Module.show_audio; return { start_ms: a.start_ms,"
         " first_frame_ms: show_state().first_frame_ms, missing: a.missing_frames,"
         " lowest: a.lowest_frames, gap: a.longest_gap_ms, rate: a.context.sampleRate }; })()")
