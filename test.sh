@@ -12,9 +12,8 @@ cmake --build build/test -j"$(nproc)"
 tools/package_audit.sh build/test --test
 ctest --test-dir build/test -j"$(nproc)" --output-on-failure
 
-# The show as a web page, built with emscripten, in headless Chromium: its frames against the
-# native capture's, its start and keys, its music.
-tools/install_packages.sh --web
+# The show as a web page, built with emscripten (installed by the stage when missing), in
+# headless Chromium: its frames against the native capture's, its start and keys, its music.
 tools/web/test.sh build/test
 
 # Every benchmark once, in one short round, so that none of them rots: it prints the figures

@@ -6,7 +6,7 @@ the page's own build into a folder of its own; frames_test.py must then fail. No
 ./test.sh (a build and a frames run each, some three minutes in all): run it after changing
 the layer or the frames test.
 
-  fault_breaks.py CAPTURE_PROGRAM WORK_DIR
+  fault_breaks.py CAPTURE_PROGRAM WORK_DIR [NAME...]
 """
 import os
 import shutil
@@ -24,8 +24,8 @@ BREAKS = {
         "    (void)view;\n    if (0) glTranslatef("),
     "look-at eye and centre swapped": (
         "gluLookAt looks away from the centre",
-        "static_cast<float>(centre_x - eye_x), static_cast<float>(centre_y - eye_y)",
-        "static_cast<float>(eye_x - centre_x), static_cast<float>(eye_y - centre_y)"),
+        "static_cast<float>(centre_z - eye_z)};",
+        "static_cast<float>(eye_z - centre_z)};"),
     "colour material off": (
         "the lit cube takes the default grey material",
         "glUniform1i(gl.color_material_uniform, gl.color_material);",
@@ -39,6 +39,10 @@ BREAKS = {
         "        glEnableVertexAttribArray(a);\n",
         "        glEnableVertexAttribArray(a);\n"
         "        if (a == color_attribute) gl.arrays[a].pointer += vertices * array.size;\n"),
+    "one buffer for all the arrays": (
+        "each array's upload overwrites the one before it",
+        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[a]);",
+        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[0]);"),
     "GL_CLAMP left as is": (
         "WebGL refuses the wrap mode: the textures stay incomplete",
         "        value = GL_CLAMP_TO_EDGE;",
@@ -47,7 +51,7 @@ BREAKS = {
 
 
 def build(folder, old, new):
-    for part in ("src", "cmake", "assets"):
+    for part in ("src", "cmake", "assets", "tests"):
         shutil.copytree(os.path.join(TOP, part), os.path.join(folder, part))
     path = os.path.join(folder, "src", "web", "fixed_function.cpp")
     text = open(path).read()
@@ -69,8 +73,11 @@ def build(folder, old, new):
 
 def main():
     capture, work = sys.argv[1:3]
+    chosen = sys.argv[3:] or list(BREAKS)
     uncaught = []
     for number, (name, (what, old, new)) in enumerate(BREAKS.items()):
+        if name not in chosen:
+            continue
         folder = os.path.join(work, "break-%d" % number)
         site = build(folder, old, new)
         frames = os.path.join(folder, "frames")

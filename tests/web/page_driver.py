@@ -173,7 +173,17 @@ class Browser:
 
 
 def page_errors(browser):
-    """An uncaught exception of the page's (a trap in the wasm ends the show's frame loop)."""
-    return ["the page threw: %s" % e["params"]["exceptionDetails"].get("text", "")
-            + " " + str(e["params"]["exceptionDetails"].get("exception", {}).get("description", ""))[:200]
-            for e in browser.events if e.get("method") == "Runtime.exceptionThrown"]
+    """What the page threw (a trap in the wasm ends the show's frame loop) or printed to its
+    console: the show prints nothing, in the browser as natively."""
+    faults = []
+    for event in browser.events:
+        if event.get("method") == "Runtime.exceptionThrown":
+            details = event["params"]["exceptionDetails"]
+            faults.append("the page threw: %s %s" % (
+                details.get("text", ""),
+                str(details.get("exception", {}).get("description", ""))[:200]))
+        elif event.get("method") == "Runtime.consoleAPICalled":
+            words = [str(a.get("value", a.get("description", "")))
+                     for a in event["params"].get("args", [])]
+            faults.append("the page printed: %s" % " ".join(words)[:200])
+    return faults

@@ -2,11 +2,11 @@
 """Starting, ending and full screen of the live page, as a user does them, in headless
 Chromium playing to a private PulseAudio null sink.
 
-The overlay's click starts the music and the show; the first frame comes within 50 ms of the
+The overlay's click (or a key) starts the music and the show; the first frame comes within 50 ms of the
 music's first sample being heard, and the show's clock then reads the music's time. F11 and
 a double-click each enter and leave full screen. Escape outside full screen ends the show:
 the picture stops and the sink falls silent; the overlay then starts it again from the
-beginning of the show.
+beginning of the show (here on a key: Enter).
 
   start_keys_test.py SITE_DIR
 """
@@ -27,13 +27,13 @@ def state(browser):
     return browser.evaluate("show_state()")
 
 
-def start_by_click(browser, faults, label):
+def start(browser, faults, label, act):
     before = state(browser)
     if not before["overlay"] or before["running"]:
         faults.append("%s: the overlay is not offered before the start (%s)" % (label, before))
-    browser.click(512, 384)
+    act()
     browser.wait_for("show_state().running && show_state().first_frame_ms > 0",
-                     label + ": the first frame after the click")
+                     label + ": the first frame after the start")
     s = state(browser)
     offset = s["first_frame_ms"] - s["music_start_ms"]
     lateness = (s["first_frame_show_time"] - FIRST_FRAME_TIME) * 1000.0
@@ -75,7 +75,7 @@ def main():
     try:
         browser.set_size(1024, 768)
         browser.open(url)
-        start_by_click(browser, faults, "first start")
+        start(browser, faults, "first start, by a click", lambda: browser.click(512, 384))
         browser.wait_for("show_state().show_time > 2.0", "the main scene")
 
         toggle(browser, faults, "F11", lambda: browser.key("F11", "F11", 122))
@@ -118,7 +118,8 @@ def main():
         if loud != 0.0:
             faults.append("music still plays after Escape (peak %g)" % loud)
 
-        start_by_click(browser, faults, "second start")
+        start(browser, faults, "second start, by a key",
+              lambda: browser.key("Enter", "Enter", 13))
         if state(browser)["show_time"] >= stopped_at:
             faults.append("the second start did not begin from the show's beginning")
         faults += page_driver.page_errors(browser)
