@@ -17,10 +17,13 @@
 
 namespace {
 
-// One second of music queued ahead: the longest main-thread pauses measured on a machine
-// with every core busy and the browser held to one core stayed below a third of that (see
-// the worklet's lowest queue, which the page reports); a second costs 384 KiB of blocks
-// and 8 ms to render at the start, and Escape still stops at once, as the queue is dropped.
+// One second of music queued ahead. The main thread refills the queue on every frame and on
+// every block the worklet gives back; in headless Chromium the longest time it stayed away
+// was 40-60 ms on an idle machine and 60-85 ms held to one core with every core busy (load
+// average 64 on 15 cores), and the queue never fell below 0.96 s. A second covers pauses
+// ten times longer than that (a long garbage collection, a frame of a slow machine), costs
+// 384 KiB of blocks and 5 ms to render at the start, and delays nothing: the music starts
+// with the first block, and Escape drops the queue at once.
 constexpr int lead_frames = 48000;
 
 enum class SoundState { off, starting, running, silent };
