@@ -22,7 +22,7 @@ namespace {
 // was 40-60 ms on an idle machine and 60-85 ms held to one core with every core busy (load
 // average 64 on 15 cores), and the queue never fell below 0.96 s. A second covers pauses
 // ten times longer than that (a long garbage collection, a frame of a slow machine), costs
-// 384 KiB of blocks and 5 ms to render at the start, and delays nothing: the music starts
+// 384 KiB of blocks and some 8 ms to render at the start, and delays nothing: the music starts
 // with the first block, and Escape drops the queue at once.
 constexpr int lead_frames = 48000;
 
