@@ -136,22 +136,28 @@ def read_music_wav(path):
 
 def align(recording, reference, search_seconds=20):
     """Where the reference's first frame falls in the recording (negative when the recording
-    began after it), from the cross-correlation of a tenth of a second of the reference
-    taken a second after the recording's first sound."""
+    began after it): half a second of the recording from just after its first sound, found
+    in the reference's first seconds by normalised cross-correlation. Normalised, because the
+    song repeats its patterns: a later pass can come within a fraction of a percent of the
+    right one, and only the right one correlates exactly."""
     sound = np.flatnonzero(np.any(recording != 0, axis=1))
     if not len(sound):
         raise Failure("the recording is digital silence")
-    start = int(sound[0])
-    window = reference[RATE:RATE + RATE // 10, 0].astype(np.float64)
-    span = recording[start:start + search_seconds * RATE, 0].astype(np.float64)
-    if len(span) < len(window):
+    start = int(sound[0]) + RATE // 20
+    window = recording[start:start + RATE // 2, 0].astype(np.float64)
+    if len(window) < RATE // 2 or not np.any(window):
         raise Failure("too little sound recorded to align")
-    # By FFT: the full correlation of seconds of sound with the window.
+    span = reference[:search_seconds * RATE, 0].astype(np.float64)
+    # By FFT: the correlation of the window with every place in the span.
     size = 1 << int(np.ceil(np.log2(len(span) + len(window))))
     spectrum = np.fft.rfft(span, size) * np.conj(np.fft.rfft(window, size))
-    correlation = np.fft.irfft(spectrum, size)[:len(span) - len(window) + 1]
-    at = int(np.argmax(correlation))
-    return start + at - RATE
+    places = len(span) - len(window) + 1
+    correlation = np.fft.irfft(spectrum, size)[:places]
+    energy = np.concatenate(([0.0], np.cumsum(span * span)))
+    span_energy = energy[len(window):len(window) + places] - energy[:places]
+    normalised = correlation / np.sqrt(np.maximum(span_energy, 1e-30) * np.dot(window, window))
+    at = int(np.argmax(normalised))
+    return start - at
 
 
 def compare_seconds(recording, reference, offset, seconds):
