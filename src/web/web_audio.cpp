@@ -35,12 +35,12 @@ struct WebAudio {
 };
 WebAudio web_audio;
 
-// The worklet: it plays the blocks it is sent, in order, and sends each one back once played
-// so that its memory is used again; before the first block and whenever the queue runs dry
-// it plays silence. It tells the page the frame of the audio clock at which the song began,
-// and, with each block given back, the fewest frames it has held in hand since then (how
-// close the main thread's pauses came to an underrun) and how many frames it had to fill
-// with silence.
+// The worklet: it plays the blocks it is sent (each message an array of them), in order, and sends
+// each one back once played so that its memory is used again; before the first block and whenever
+// the queue runs dry it plays silence. It tells the page the frame of the audio clock at which the
+// song began, and, with each block given back, the fewest frames it has held in hand since then
+// (how close the main thread's pauses came to an underrun) and how many frames it had to fill with
+// silence.
 // clang-format off
 EM_JS(void, web_audio_define_worklet, (), {
     if (Module.show_worklet_source) return;
@@ -55,7 +55,12 @@ class ShowMusic extends AudioWorkletProcessor {
         this.held = 0;
         this.lowest = Infinity;
         this.missing = 0;
-        this.port.onmessage = (e) => { this.queue.push(e.data); this.held += e.data.length / 2; };
+        this.port.onmessage = (e) => {
+            for (const block of e.data) {
+                this.queue.push(block);
+                this.held += block.length / 2;
+            }
+        };
     }
     process(inputs, outputs) {
         const left = outputs[0][0], right = outputs[0][1];
@@ -163,7 +168,10 @@ EM_JS(int, web_audio_open, (), {
         };
         node.connect(A.context.destination);
         A.node = node;
-        for (const block of A.pending) node.port.postMessage(block, [block.buffer]);
+        // The first second in one message, so that the worklet holds all of it when it
+        // begins: one by one, a busy audio thread began with the first block and took
+        // the next ones in as late as 20 ms before it needed them.
+        node.port.postMessage(A.pending, A.pending.map((block) => block.buffer));
         A.pending = [];
     }, () => { if (generation == A.generation) A.failed = true; });
     return A.context.sampleRate;
@@ -185,7 +193,7 @@ EM_JS(void, web_audio_send, (const float* block, int frames), {
     const data = A.free.length ? A.free.pop() : new Float32Array(2 * frames);
     data.set(HEAPF32.subarray(block >> 2, (block >> 2) + 2 * frames));
     A.queued += frames;
-    if (A.node) A.node.port.postMessage(data, [data.buffer]);
+    if (A.node) A.node.port.postMessage([data], [data.buffer]);
     else A.pending.push(data);
 });
 

@@ -137,9 +137,8 @@ def read_music_wav(path):
 def align(recording, reference, search_seconds=20):
     """Where the reference's first frame falls in the recording (negative when the recording
     began after it): half a second of the recording from just after its first sound, found
-    in the reference's first seconds by normalised cross-correlation. Normalised, because the
-    song repeats its patterns: a later pass can come within a fraction of a percent of the
-    right one, and only the right one correlates exactly."""
+    in the reference's first seconds by normalised cross-correlation (where the recording's
+    own start lies is what it knows best: the sound server may drop the first frames)."""
     sound = np.flatnonzero(np.any(recording != 0, axis=1))
     if not len(sound):
         raise Failure("the recording is digital silence")
@@ -155,8 +154,15 @@ def align(recording, reference, search_seconds=20):
     correlation = np.fft.irfft(spectrum, size)[:places]
     energy = np.concatenate(([0.0], np.cumsum(span * span)))
     span_energy = energy[len(window):len(window) + places] - energy[:places]
-    normalised = correlation / np.sqrt(np.maximum(span_energy, 1e-30) * np.dot(window, window))
-    at = int(np.argmax(normalised))
+    window_energy = np.dot(window, window)
+    # Where the reference is all but silent the ratio is rounding noise over nothing.
+    loud = span_energy > 1e-3 * window_energy
+    normalised = np.where(loud, correlation / np.sqrt(np.where(loud, span_energy, 1.0)
+                                                      * window_energy), 0.0)
+    # The song's patterns repeat, some of them sample for sample over more than the window:
+    # of the places that match as well as the best, the earliest, as the recording of a
+    # show started from the beginning of its song holds it.
+    at = int(np.flatnonzero(normalised >= normalised.max() - 1e-4)[0])
     return start - at
 
 
