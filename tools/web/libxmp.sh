@@ -35,8 +35,11 @@ command -v dpkg-source >/dev/null || fail "dpkg-source is missing (dpkg-dev)"
 # Debian's acorn and its kin only in Debian's module folder.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
+# Everything is made in a scratch folder beside OUT and removed however the script ends; OUT
+# itself is only written once the library is built.
 work="$out.work"
 rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts" \
     "$work/src"
 
@@ -86,7 +89,7 @@ core_objects=(
         >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
     objects=(src/core_formats.o)
     for o in "${core_objects[@]}"; do objects+=("src/$o.o"); done
-    emar rcs libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+    emar rcsD libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
 ) || fail "building libxmp with emscripten failed"
 
 rm -rf "$out/lib" "$out/include"
@@ -96,4 +99,3 @@ cp "$src/libxmp.a" "$out/lib/libxmp.a"
 # cannot compile; included first, its guard makes that inner include empty.
 { echo '#include <emscripten.h>'; cat "$src/include/xmp.h"; } > "$out/include/xmp.h"
 echo "$version" > "$stamp"
-rm -rf "$work"
