@@ -84,8 +84,9 @@ class ShowMusic extends AudioWorkletProcessor {
             this.at += m;
             this.held -= m;
             if (this.at == frames) {
-                this.port.postMessage({ played: this.block, lowest: this.lowest, missing: this.missing },
-                                      [this.block.buffer]);
+                this.port.postMessage(
+                    { played: this.block, lowest: this.lowest, missing: this.missing },
+                    [this.block.buffer]);
                 this.block = null;
             }
         }

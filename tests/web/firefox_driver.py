@@ -18,8 +18,8 @@ import time
 import websocket
 from PIL import Image
 
-DEADLINE = 60.0
-EVALUATION_DEADLINE = 10.0  # for one evaluation, asked again when it goes unanswered
+DEADLINE = 120.0  # seconds for any one wait: Firefox drawing through Mesa, loaded, is slow
+EVALUATION_DEADLINE = 20.0  # for one evaluation, asked again when it goes unanswered
 
 # Quiet and offline: no first-run pages, updates, telemetry or remote settings.
 PREFERENCES = """\

@@ -41,7 +41,8 @@ BREAKS = {
                              WORKLET_BLOCK_DONE + "                if (++this.n == 100)"
                              " this.queue.unshift(this.queue[0].slice());\n"),
     "a frame skipped": ("music", AUDIO, WORKLET_BLOCK_BEGUN,
-                        WORKLET_BLOCK_BEGUN + "                if (++this.n == 100) this.at = 1;\n"),
+                        WORKLET_BLOCK_BEGUN
+                        + "                if (++this.n == 100) this.at = 1;\n"),
     "clock started before the music is heard": (
         "music", AUDIO, "        if (heard_ms > 0.0 && emscripten_get_now() >= heard_ms) {",
         "        if (true) {\n            web_audio.start_ms = emscripten_get_now();\n"

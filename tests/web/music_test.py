@@ -85,7 +85,8 @@ def check_recording(recording, reference, what):
         print("  %s: second %d: %d of %d frames equal, max difference %g: %s"
               % (what, second, equal, RATE, worst, trouble))
     if bad:
-        raise Failure("%s: %d of %d seconds differ from the show's music" % (what, len(bad), len(rows)))
+        raise Failure("%s: %d of %d seconds differ from the show's music"
+                      % (what, len(bad), len(rows)))
     return offset, rows
 
 
@@ -117,7 +118,8 @@ def run_condition(site_url, server, reference, name, prefix, busy, check_start):
         if figures["rate"] != RATE:
             raise Failure("%s: the audio context runs at %d Hz" % (name, figures["rate"]))
         if figures["missing"] != 0:
-            raise Failure("%s: the worklet filled %d frames with silence" % (name, figures["missing"]))
+            raise Failure("%s: the worklet filled %d frames with silence"
+                          % (name, figures["missing"]))
         if check_start and not -START_TOLERANCE_MS <= start_offset <= START_TOLERANCE_MS:
             raise Failure("%s: the first frame came %.1f ms after the music's first sample"
                           % (name, start_offset))

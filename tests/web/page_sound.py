@@ -34,7 +34,8 @@ class SoundServer:
             f.write("default-sample-format = float32le\n"
                     "default-sample-rate = 48000\nalternate-sample-rate = 48000\n")
         self.socket = os.path.join(self.dir, "pulse.socket")
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=home + "/.config")
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"))
         env.pop("PULSE_SERVER", None)
         self.log = open(os.path.join(self.dir, "pulse.log"), "wb")
         self.process = subprocess.Popen(
@@ -187,9 +188,10 @@ def compare_seconds(recording, reference, offset, seconds):
             continue
         equal = int(np.all(rec == ref, axis=1).sum())
         worst = float(np.abs(rec - ref).max())
-        rows.append((second, equal, worst, None if equal == RATE else diagnose(rec, ref,
-                                                                              reference, at - offset,
-                                                                              recording, at)))
+        trouble = None
+        if equal != RATE:
+            trouble = diagnose(rec, ref, reference, at - offset, recording, at)
+        rows.append((second, equal, worst, trouble))
     return rows
 
 

@@ -20,7 +20,8 @@ fail() { echo "libxmp.sh: $*" >&2; exit 1; }
 
 # The source version of the native libxmp, e.g. 4.5.0-2 (asked by architecture: with a
 # foreign one added, as the AArch64 build does, the bare name stands for two packages).
-version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$(dpkg --print-architecture)" 2>/dev/null) ||
+arch=$(dpkg --print-architecture)
+version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$arch" 2>/dev/null) ||
     fail "libxmp-dev is not installed (tools/install_packages.sh installs it)"
 [ -n "$version" ] || fail "cannot read libxmp-dev's source version"
 stamp="$out/version"
@@ -28,7 +29,8 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
     [ -f "$out/lib/libxmp.a" ] && [ -f "$out/include/xmp.h" ]; then
     exit 0
 fi
-command -v emconfigure >/dev/null || fail "emscripten is not installed (tools/install_packages.sh --web installs it)"
+command -v emconfigure >/dev/null ||
+    fail "emscripten is not installed (tools/install_packages.sh --web installs it)"
 command -v dpkg-source >/dev/null || fail "dpkg-source is missing (dpkg-dev)"
 
 # emcc runs its JavaScript tools with the node on PATH; one that is not Debian's own finds
@@ -89,7 +91,8 @@ core_objects=(
         >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
     objects=(src/core_formats.o)
     for o in "${core_objects[@]}"; do objects+=("src/$o.o"); done
-    emar rcsD libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+    emar rcsD libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 ||
+        { tail -n 40 "$work/make.log" >&2; exit 1; }
 ) || fail "building libxmp with emscripten failed"
 
 rm -rf "$out/lib" "$out/include"
