@@ -75,7 +75,8 @@ class Firefox:
             if value:
                 return value
             time.sleep(0.05)
-        raise Failure("no %s within %g s" % (what, deadline))
+        raise Failure("no %s within %g s (%d evaluations unanswered)"
+                      % (what, deadline, self.stalls))
 
     def _bidi_url(self):
         self.log.flush()
