@@ -8,10 +8,9 @@ recorded from a private 48 kHz float32 null sink: aligned by cross-correlation, 
 SECONDS seconds must equal the reference exactly (a dropout, a lost or a repeated block is
 named), the worklet must have had no frame to fill with silence, and, but on a loaded
 machine, the picture's first frame must come within START_TOLERANCE_MS of the music's first
-sample. That in a table:
-the browser as it is, held to one core, with every core of the machine busy, and both at
-once. After the first, Escape stops the music, and a second click plays the song again
-from its beginning.
+sample. That in a table: the browser as it is, held to one core, with every core of the
+machine busy, and both at once. After the first, Escape stops the music, and a second click
+plays the song again from its beginning.
 
   music_test.py WEB_BUILD_DIR CAPTURE_PROGRAM WORK_DIR
 """
