@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every benchmark of the show, each against its baseline measured in the same run: the show
 # and a bare GLFW window (bench/show/bare_window.cpp) take turns on one private desktop,
-# several rounds, and each figure comes from the medians. Ends with one "name: value" line
-# per figure.
+# several rounds, and each figure comes from the medians; the web page's figures
+# (bench/web.sh) come last, its CPU a frame against the show's. Ends with one "name: value"
+# line per figure.
 #
 #   bench/run.sh [--short]
 #
@@ -23,6 +24,7 @@ if [ "${1:-}" = --short ]; then
     export CAPTURE_SECONDS=${CAPTURE_SECONDS:-5} CAPTURE_ROUNDS=${CAPTURE_ROUNDS:-1}
     export FIRST_FRAME_ROUNDS=${FIRST_FRAME_ROUNDS:-1}
     export YUV_FRAME_ROUNDS=${YUV_FRAME_ROUNDS:-1} YUV_FRAME_FRAMES=${YUV_FRAME_FRAMES:-5}
+    export WEB_ROUNDS=${WEB_ROUNDS:-1} WEB_SECONDS=${WEB_SECONDS:-1}
 elif [ $# -gt 0 ]; then
     echo "usage: bench/run.sh [--short]" >&2
     exit 2
@@ -183,6 +185,11 @@ echo "Capture (bench/capture.sh):"
 "$here/capture.sh" "$build" >"$work/capture" || fail "the capture benchmark failed"
 grep -v '^[a-z_0-9]*: ' "$work/capture" | sed 's/^/  /'
 
+# The web page (bench/web.sh), its CPU a frame against the show's measured above.
+echo "Web page (bench/web.sh):"
+"$here/web.sh" "$(m show.cpu)" >"$work/web" || fail "the web benchmark failed"
+grep -v '^[a-z_0-9]*: ' "$work/web" | sed 's/^/  /'
+
 # Every figure must have been measured: a probe that reports nothing, or a zero baseline,
 # would otherwise print an empty or infinite ratio and pass unnoticed.
 for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
@@ -195,6 +202,11 @@ for name in capture_speed capture_speed_2_cores capture_frame_share_draw capture
     capture_speed_one_process capture_speed_1080p yuv_frame_ms; do
     grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/capture" ||
         fail "a figure was not measured: $name"
+done
+for name in web_page_bytes web_page_gzip_bytes web_wasm_gzip_bytes web_js_gzip_bytes \
+    web_html_gzip_bytes web_ready_cold_ms web_ready_warm_ms web_click_to_first_frame_ms \
+    web_cpu_ns_per_frame web_cpu_ratio; do
+    grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/web" || fail "a figure was not measured: $name"
 done
 
 cat <<FIGURES
@@ -210,3 +222,4 @@ rss_ratio: $rss_ratio
 binary_bytes: $binary_bytes
 FIGURES
 grep '^[a-z_0-9]*: ' "$work/capture"
+grep '^[a-z_0-9]*: ' "$work/web"

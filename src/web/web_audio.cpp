@@ -17,10 +17,13 @@
 
 namespace {
 
-// One second of music queued ahead: the longest main-thread pauses measured on a machine
-// with every core busy and the browser held to one core stayed below a third of that (see
-// the worklet's lowest queue, which the page reports); a second costs 384 KiB of blocks
-// and 8 ms to render at the start, and Escape still stops at once, as the queue is dropped.
+// One second of music queued ahead. The main thread refills the queue on every frame and on
+// every block the worklet gives back; in headless Chromium the longest time it stayed away
+// was 40-60 ms on an idle machine and 60-85 ms held to one core with every core busy (load
+// average 64 on 15 cores), and the queue never fell below 0.96 s. A second covers pauses
+// ten times longer than that (a long garbage collection, a frame of a slow machine), costs
+// 384 KiB of blocks and some 8 ms to render at the start, and delays nothing: the music starts
+// with the first block, and Escape drops the queue at once.
 constexpr int lead_frames = 48000;
 
 enum class SoundState { off, starting, running, silent };
@@ -32,12 +35,12 @@ struct WebAudio {
 };
 WebAudio web_audio;
 
-// The worklet: it plays the blocks it is sent, in order, and sends each one back once played
-// so that its memory is used again; before the first block and whenever the queue runs dry
-// it plays silence. It tells the page the frame of the audio clock at which the song began,
-// and, with each block given back, the fewest frames it has held in hand since then (how
-// close the main thread's pauses came to an underrun) and how many frames it had to fill
-// with silence.
+// The worklet: it plays the blocks it is sent (each message an array of them), in order, and sends
+// each one back once played so that its memory is used again; before the first block and whenever
+// the queue runs dry it plays silence. It tells the page the frame of the audio clock at which the
+// song began, and, with each block given back, the fewest frames it has held in hand since then
+// (how close the main thread's pauses came to an underrun) and how many frames it had to fill with
+// silence.
 // clang-format off
 EM_JS(void, web_audio_define_worklet, (), {
     if (Module.show_worklet_source) return;
@@ -52,7 +55,12 @@ class ShowMusic extends AudioWorkletProcessor {
         this.held = 0;
         this.lowest = Infinity;
         this.missing = 0;
-        this.port.onmessage = (e) => { this.queue.push(e.data); this.held += e.data.length / 2; };
+        this.port.onmessage = (e) => {
+            for (const block of e.data) {
+                this.queue.push(block);
+                this.held += block.length / 2;
+            }
+        };
     }
     process(inputs, outputs) {
         const left = outputs[0][0], right = outputs[0][1];
@@ -76,8 +84,9 @@ class ShowMusic extends AudioWorkletProcessor {
             this.at += m;
             this.held -= m;
             if (this.at == frames) {
-                this.port.postMessage({ played: this.block, lowest: this.lowest, missing: this.missing },
-                                      [this.block.buffer]);
+                this.port.postMessage(
+                    { played: this.block, lowest: this.lowest, missing: this.missing },
+                    [this.block.buffer]);
                 this.block = null;
             }
         }
@@ -138,7 +147,18 @@ EM_JS(int, web_audio_open, (), {
             if (generation != A.generation) return;
             const m = e.data;
             if (m.start !== undefined) {
+                // Put on the page's clock as soon as it is told, through the context's
+                // output timestamp, which includes the output's latency: the moment the
+                // song's first sample is heard.
                 A.start_frame = m.start;
+                const at = m.start / A.context.sampleRate;
+                const stamp = A.context.getOutputTimestamp ? A.context.getOutputTimestamp() : {};
+                if (stamp.performanceTime > 0) {
+                    A.start_ms = stamp.performanceTime + (at - stamp.contextTime) * 1000;
+                } else {
+                    const latency = A.context.outputLatency || A.context.baseLatency || 0;
+                    A.start_ms = performance.now() + (at - A.context.currentTime + latency) * 1000;
+                }
                 return;
             }
             A.free.push(m.played);
@@ -149,7 +169,10 @@ EM_JS(int, web_audio_open, (), {
         };
         node.connect(A.context.destination);
         A.node = node;
-        for (const block of A.pending) node.port.postMessage(block, [block.buffer]);
+        // The first second in one message, so that the worklet holds all of it when it
+        // begins: one by one, a busy audio thread began with the first block and took
+        // the next ones in as late as 20 ms before it needed them.
+        node.port.postMessage(A.pending, A.pending.map((block) => block.buffer));
         A.pending = [];
     }, () => { if (generation == A.generation) A.failed = true; });
     return A.context.sampleRate;
@@ -171,28 +194,12 @@ EM_JS(void, web_audio_send, (const float* block, int frames), {
     const data = A.free.length ? A.free.pop() : new Float32Array(2 * frames);
     data.set(HEAPF32.subarray(block >> 2, (block >> 2) + 2 * frames));
     A.queued += frames;
-    if (A.node) A.node.port.postMessage(data, [data.buffer]);
+    if (A.node) A.node.port.postMessage([data], [data.buffer]);
     else A.pending.push(data);
 });
 
-// The page's clock at the first sample's output, 0 until the worklet has begun the song. The
-// audio clock's frame is put on the page's clock through the context's output timestamp,
-// which includes the latency of the output: the moment the sample is heard.
-EM_JS(double, web_audio_first_sample_ms, (), {
-    const A = Module.show_audio;
-    if (A.start_frame < 0) return 0;
-    if (!A.start_ms) {
-        const at = A.start_frame / A.context.sampleRate;
-        const stamp = A.context.getOutputTimestamp ? A.context.getOutputTimestamp() : {};
-        if (stamp.performanceTime > 0) {
-            A.start_ms = stamp.performanceTime + (at - stamp.contextTime) * 1000;
-        } else {
-            const latency = A.context.outputLatency || A.context.baseLatency || 0;
-            A.start_ms = performance.now() + (at - A.context.currentTime + latency) * 1000;
-        }
-    }
-    return A.start_ms;
-});
+// The page's clock at the first sample's output, 0 until the worklet has begun the song.
+EM_JS(double, web_audio_first_sample_ms, (), { return Module.show_audio.start_ms; });
 
 EM_JS(void, web_audio_close, (), {
     const A = Module.show_audio;

@@ -34,7 +34,8 @@ class SoundServer:
             f.write("default-sample-format = float32le\n"
                     "default-sample-rate = 48000\nalternate-sample-rate = 48000\n")
         self.socket = os.path.join(self.dir, "pulse.socket")
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=home + "/.config")
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"))
         env.pop("PULSE_SERVER", None)
         self.log = open(os.path.join(self.dir, "pulse.log"), "wb")
         self.process = subprocess.Popen(
@@ -136,22 +137,34 @@ def read_music_wav(path):
 
 def align(recording, reference, search_seconds=20):
     """Where the reference's first frame falls in the recording (negative when the recording
-    began after it), from the cross-correlation of a tenth of a second of the reference
-    taken a second after the recording's first sound."""
+    began after it): half a second of the recording from just after its first sound, found
+    in the reference's first seconds by normalised cross-correlation (where the recording's
+    own start lies is what it knows best: the sound server may drop the first frames)."""
     sound = np.flatnonzero(np.any(recording != 0, axis=1))
     if not len(sound):
         raise Failure("the recording is digital silence")
-    start = int(sound[0])
-    window = reference[RATE:RATE + RATE // 10, 0].astype(np.float64)
-    span = recording[start:start + search_seconds * RATE, 0].astype(np.float64)
-    if len(span) < len(window):
+    start = int(sound[0]) + RATE // 20
+    window = recording[start:start + RATE // 2, 0].astype(np.float64)
+    if len(window) < RATE // 2 or not np.any(window):
         raise Failure("too little sound recorded to align")
-    # By FFT: the full correlation of seconds of sound with the window.
+    span = reference[:search_seconds * RATE, 0].astype(np.float64)
+    # By FFT: the correlation of the window with every place in the span.
     size = 1 << int(np.ceil(np.log2(len(span) + len(window))))
     spectrum = np.fft.rfft(span, size) * np.conj(np.fft.rfft(window, size))
-    correlation = np.fft.irfft(spectrum, size)[:len(span) - len(window) + 1]
-    at = int(np.argmax(correlation))
-    return start + at - RATE
+    places = len(span) - len(window) + 1
+    correlation = np.fft.irfft(spectrum, size)[:places]
+    energy = np.concatenate(([0.0], np.cumsum(span * span)))
+    span_energy = energy[len(window):len(window) + places] - energy[:places]
+    window_energy = np.dot(window, window)
+    # Where the reference is all but silent the ratio is rounding noise over nothing.
+    loud = span_energy > 1e-3 * window_energy
+    normalised = np.where(loud, correlation / np.sqrt(np.where(loud, span_energy, 1.0)
+                                                      * window_energy), 0.0)
+    # The song's patterns repeat, some of them sample for sample over more than the window:
+    # of the places that match as well as the best, the earliest, as the recording of a
+    # show started from the beginning of its song holds it.
+    at = int(np.flatnonzero(normalised >= normalised.max() - 1e-4)[0])
+    return start - at
 
 
 def compare_seconds(recording, reference, offset, seconds):
@@ -175,9 +188,10 @@ def compare_seconds(recording, reference, offset, seconds):
             continue
         equal = int(np.all(rec == ref, axis=1).sum())
         worst = float(np.abs(rec - ref).max())
-        rows.append((second, equal, worst, None if equal == RATE else diagnose(rec, ref,
-                                                                              reference, at - offset,
-                                                                              recording, at)))
+        trouble = None
+        if equal != RATE:
+            trouble = diagnose(rec, ref, reference, at - offset, recording, at)
+        rows.append((second, equal, worst, trouble))
     return rows
 
 

@@ -20,7 +20,8 @@ fail() { echo "libxmp.sh: $*" >&2; exit 1; }
 
 # The source version of the native libxmp, e.g. 4.5.0-2 (asked by architecture: with a
 # foreign one added, as the AArch64 build does, the bare name stands for two packages).
-version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$(dpkg --print-architecture)" 2>/dev/null) ||
+arch=$(dpkg --print-architecture)
+version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$arch" 2>/dev/null) ||
     fail "libxmp-dev is not installed (tools/install_packages.sh installs it)"
 [ -n "$version" ] || fail "cannot read libxmp-dev's source version"
 stamp="$out/version"
@@ -28,15 +29,19 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
     [ -f "$out/lib/libxmp.a" ] && [ -f "$out/include/xmp.h" ]; then
     exit 0
 fi
-command -v emconfigure >/dev/null || fail "emscripten is not installed (tools/install_packages.sh --web installs it)"
+command -v emconfigure >/dev/null ||
+    fail "emscripten is not installed (tools/install_packages.sh --web installs it)"
 command -v dpkg-source >/dev/null || fail "dpkg-source is missing (dpkg-dev)"
 
 # emcc runs its JavaScript tools with the node on PATH; one that is not Debian's own finds
 # Debian's acorn and its kin only in Debian's module folder.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
+# Everything is made in a scratch folder beside OUT and removed however the script ends; OUT
+# itself is only written once the library is built.
 work="$out.work"
 rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts" \
     "$work/src"
 
@@ -86,7 +91,8 @@ core_objects=(
         >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
     objects=(src/core_formats.o)
     for o in "${core_objects[@]}"; do objects+=("src/$o.o"); done
-    emar rcs libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+    emar rcsD libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 ||
+        { tail -n 40 "$work/make.log" >&2; exit 1; }
 ) || fail "building libxmp with emscripten failed"
 
 rm -rf "$out/lib" "$out/include"
@@ -96,4 +102,3 @@ cp "$src/libxmp.a" "$out/lib/libxmp.a"
 # cannot compile; included first, its guard makes that inner include empty.
 { echo '#include <emscripten.h>'; cat "$src/include/xmp.h"; } > "$out/include/xmp.h"
 echo "$version" > "$stamp"
-rm -rf "$work"

@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""The page's own figures in headless Chromium, one "name: value" line each: the time from
+navigation to the page ready to start (its scene made, its title shown), cold in a new
+profile and warm on reloading it; from the click to the show's first frame; and the CPU
+time of all of Chromium's processes a frame while the show runs, over `seconds` of its main
+scene. The page plays its music to a private null sink meanwhile, as a user's would to a
+sound server.
+
+  page_figures.py SITE_DIR ROUNDS SECONDS
+"""
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "web"))
+import page_driver  # noqa: E402
+import page_sound  # noqa: E402
+
+# Marks, on the page's own clock, the moment its prompt says it can start, the click, and
+# counts its animation frames.
+MARKS = """
+window.bench = { ready_ms: 0, click_ms: 0, frames: 0 };
+addEventListener('click', (e) => { bench.click_ms = e.timeStamp; }, true);
+(function count() { bench.frames++; requestAnimationFrame(count); })();
+addEventListener('DOMContentLoaded', () => {
+  const prompt = document.getElementById('prompt');
+  new MutationObserver(() => {
+    if (!bench.ready_ms && /start/.test(prompt.textContent)) bench.ready_ms = performance.now();
+  }).observe(prompt, { childList: true, characterData: true, subtree: true });
+});
+"""
+STEADY_FROM_S = 4.0  # the curtain is over after pi seconds
+
+
+def clock_ticks():
+    return os.sysconf("SC_CLK_TCK")
+
+
+def tree_cpu_seconds(root):
+    """User and system CPU time of `root` and all its descendants, in seconds."""
+    parents, cpu = {}, {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        pid = int(name)
+        parents[pid] = int(fields[1])
+        cpu[pid] = int(fields[11]) + int(fields[12])
+    total = 0
+    for pid, ticks in cpu.items():
+        p = pid
+        while p > 1 and p != root:
+            p = parents.get(p, 0)
+        if p == root:
+            total += ticks
+    return total / clock_ticks()
+
+
+def navigate_and_wait(browser, url):
+    browser.send("Page.navigate", {"url": url})
+    return browser.wait_for("window.bench && bench.ready_ms", "the page ready at " + url)
+
+
+def one_round(url, server, seconds):
+    browser = page_driver.Browser(env=server.env)
+    try:
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": MARKS})
+        browser.set_size(1024, 768)
+        cold = navigate_and_wait(browser, url)
+        warm = navigate_and_wait(browser, url)
+        browser.click(512, 384)
+        browser.wait_for("show_state().first_frame_ms > 0", "the show's first frame")
+        first = browser.evaluate("show_state().first_frame_ms - bench.click_ms")
+        browser.wait_for("performance.now() - show_state().first_frame_ms > %d"
+                         % (STEADY_FROM_S * 1000), "the main scene")
+        frames0, cpu0 = browser.evaluate("bench.frames"), tree_cpu_seconds(browser.process.pid)
+        time.sleep(seconds)
+        frames1, cpu1 = browser.evaluate("bench.frames"), tree_cpu_seconds(browser.process.pid)
+        if frames1 <= frames0:
+            raise page_driver.Failure("the page drew no frames in %g s" % seconds)
+        cpu_ns = (cpu1 - cpu0) * 1e9 / (frames1 - frames0)
+        fps = (frames1 - frames0) / seconds
+        print("  round: ready %.0f ms cold, %.0f ms warm; click to first frame %.0f ms;"
+              " %.2f ms CPU a frame at %.0f frames/s" % (cold, warm, first, cpu_ns / 1e6, fps))
+        return cold, warm, first, cpu_ns
+    finally:
+        browser.close()
+
+
+def main():
+    site, rounds, seconds = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+    http, url = page_driver.serve_site(site)
+    server = page_sound.SoundServer()
+    try:
+        results = [one_round(url, server, seconds) for _ in range(rounds)]
+    finally:
+        server.close()
+        http.shutdown()
+    cold, warm, first, cpu = (statistics.median(column) for column in zip(*results))
+    print("web_ready_cold_ms: %.1f" % cold)
+    print("web_ready_warm_ms: %.1f" % warm)
+    print("web_click_to_first_frame_ms: %.1f" % first)
+    print("web_cpu_ns_per_frame: %.0f" % cpu)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (page_driver.Failure, page_sound.Failure) as e:
+        print("page_figures: %s" % e, file=sys.stderr)
+        sys.exit(1)
