@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/demo_state.h"
+#include "core/screen_room.h"
 
 namespace {
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -52,6 +53,7 @@ void give_screen_back() {
     GLFWmonitor* const monitor =
         demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
     if (!monitor) return;
+    make_room_for_mode_before_full_screen(monitor);
     glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
                          GLFW_DONT_CARE);
     // The mode is restored by a request that the process's end could otherwise overtake;
