@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "base/demo_state.h"
-#include "core/screen_room.h"
+#include "core/full_screen_mode.h"
 
 namespace {
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -56,6 +56,7 @@ void give_screen_back() {
     make_room_for_mode_before_full_screen(monitor);
     glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
                          GLFW_DONT_CARE);
+    give_back_mode_switched_here();
     // The mode is restored by a request that the process's end could otherwise overtake;
     // reading the mode back is a round trip, answered only after that request is done.
     glfwGetVideoMode(monitor);

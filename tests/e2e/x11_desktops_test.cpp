@@ -187,7 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         // be a coin toss.
         DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
         DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
-        DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true}),
+        DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true},
+        DesktopCase{"mutter_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm mutter", true},
+        DesktopCase{"mutter_TwoEqualMonitors", "--xorg --second-monitor 1920x1080 --wm mutter",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The other monitor changed while the show is full screen on the primary ----

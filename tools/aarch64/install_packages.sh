@@ -24,7 +24,7 @@ arm64_packages=(
     # knows no monitor position or video modes, and full screen lands at a random place.
     libxrandr2 libxinerama1 libxcursor1 libxi6
     # XRandR, which the show links to make room on the screen for a monitor's mode (see
-    # src/core/screen_room.cpp), and whose header GLFW/glfw3native.h includes.
+    # src/core/full_screen_mode.cpp), and whose header GLFW/glfw3native.h includes.
     libxrandr-dev
     # Xlib, which the capture tests listen to a screen through.
     libx11-dev
