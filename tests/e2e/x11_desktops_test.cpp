@@ -2,7 +2,7 @@
 // 1024 x 768 mode, and GNOME's mutter, openbox, i3 and xfwm4 on a screen with real video
 // modes (Xorg on the dummy video driver), with one monitor or with two whose primary does
 // not begin at the desktop origin; and a screen whose mode is changed from outside while
-// the show is full screen.
+// the show is full screen, on its one monitor or on the other one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -178,13 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"i3_Xorg", "--xorg --wm i3", true},
         DesktopCase{"xfwm4_Xorg", "--xorg --wm xfwm4", true},
         DesktopCase{"mutter_Xorg", "--xorg --wm mutter", true},
-        // Two monitors, the primary (1280 x 1024) right of the other (1920 x 1080). Not with
-        // mutter: there, after the window was moved onto the other monitor, F11 put it full
-        // screen on that one in 3 runs of 42 (1920x1080 at 0,0). Traced, mutter first fills
-        // the primary at its old size, then moves the full-screen window across when the
-        // primary's mode switch reaches it; GLFW asks for full screen before it switches the
-        // mode, and no call of GLFW's changes that order. Until it is mended the case would
-        // be a coin toss.
+        // Two monitors, the primary (1280 x 1024, or as large as the other) right of the other
+        // (1920 x 1080). mutter, asked for full screen before the mode switch, put the window
+        // full screen on the other monitor now and then (filling the primary first, then
+        // moving it across when the switch reached it): the show switches first.
         DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
         DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
         DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true},
