@@ -76,12 +76,14 @@ void set_crtc_mode(Display* display, XRRScreenResources* resources, RRCrtc crtc,
 
 void switch_mode_for_full_screen(GLFWmonitor* monitor) {
     before_full_screen = mode_size(monitor);
-    switched.crtc = None;
     Display* const display = glfwGetX11Display();
     XRRScreenResources* const resources =
         XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (!resources) return;
     const RRCrtc crtc = glfwGetX11Adapter(monitor);
+    // A mode switched here before and not given back (GLFW took the window out of full screen
+    // itself, on a change of the monitors) is still to be given back, on that monitor alone.
+    if (switched.crtc != crtc) switched.crtc = None;
     XRRCrtcInfo* const now = XRRGetCrtcInfo(display, resources, crtc);
     XRROutputInfo* const output = XRRGetOutputInfo(display, resources, glfwGetX11Monitor(monitor));
     // A monitor turned on its side is left to GLFW, which swaps its modes' sides.

@@ -52,14 +52,17 @@ int ending_signal() { return caught_signal.load(std::memory_order_relaxed); }
 void give_screen_back() {
     GLFWmonitor* const monitor =
         demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
-    if (!monitor) return;
-    make_room_for_mode_before_full_screen(monitor);
-    glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
-                         GLFW_DONT_CARE);
+    if (monitor) {
+        make_room_for_mode_before_full_screen(monitor);
+        glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
+                             GLFW_DONT_CARE);
+        // GLFW restores a mode it switched by a request that the process's end could
+        // otherwise overtake; reading the mode back is a round trip, answered only after that
+        // request is done.
+        glfwGetVideoMode(monitor);
+    }
+    // Waits for the X server's answer itself.
     give_back_mode_switched_here();
-    // The mode is restored by a request that the process's end could otherwise overtake;
-    // reading the mode back is a round trip, answered only after that request is done.
-    glfwGetVideoMode(monitor);
 }
 
 void end_show() {
