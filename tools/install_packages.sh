@@ -14,7 +14,7 @@ build_packages=(
     libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libxrandr2 libxinerama1 libxcursor1 libxi6
     libpulse-dev libxmp-dev libstb-dev
-    libx11-dev
+    libx11-dev libxrandr-dev
     # Highway, which capture's frame conversion is written with (src/capture/yuv_frame.cpp).
     libhwy-dev
 )
@@ -22,10 +22,9 @@ build_packages=(
 # read and switch its monitor), Mesa's software OpenGL, a PulseAudio daemon, PipeWire with
 # its pulse server and session manager on a bus of their own, the X clients and the second
 # module player the tests look through, the validators of the installed desktop entry and
-# AppStream metainfo and xmllint to read the latter. GLFW/glfw3native.h, which the tests' own X window
-# code includes, includes the XRandR header, and libglfw3-dev does not bring it.
+# AppStream metainfo and xmllint to read the latter.
 test_packages=(
-    libgtest-dev libxrandr-dev
+    libgtest-dev
     xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     xauth x11-utils x11-apps xdotool imagemagick
     pulseaudio pulseaudio-utils

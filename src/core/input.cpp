@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 
 #include "base/demo_state.h"
+#include "core/full_screen_mode.h"
 
 PrimaryDisplay primary_display() {
     // Either may be missing on an odd display, or once the monitor has been unplugged.
@@ -56,12 +57,16 @@ void apply_window_mode() {
         // whichever monitor GLFW switched the mode of: the window is brought onto the
         // primary first, in case it was moved to another one.
         centre_on(display);
+        switch_mode_for_full_screen(display.monitor);
         glfwSetWindowMonitor(demo_state.window, display.monitor, 0, 0, design_width, design_height,
                              GLFW_DONT_CARE);
+        note_mode_in_full_screen(display.monitor);
         return;
     }
+    make_room_for_mode_before_full_screen(glfwGetWindowMonitor(demo_state.window));
     glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
                          GLFW_DONT_CARE);
+    give_back_mode_switched_here();
     // Leaving full screen has given the monitor its own mode back, so the mode is read
     // again now: the one read above may still be the full-screen one.
     const PrimaryDisplay back = primary_display();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/demo_state.h"
+#include "core/full_screen_mode.h"
 
 namespace {
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -51,12 +52,17 @@ int ending_signal() { return caught_signal.load(std::memory_order_relaxed); }
 void give_screen_back() {
     GLFWmonitor* const monitor =
         demo_state.window ? glfwGetWindowMonitor(demo_state.window) : nullptr;
-    if (!monitor) return;
-    glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
-                         GLFW_DONT_CARE);
-    // The mode is restored by a request that the process's end could otherwise overtake;
-    // reading the mode back is a round trip, answered only after that request is done.
-    glfwGetVideoMode(monitor);
+    if (monitor) {
+        make_room_for_mode_before_full_screen(monitor);
+        glfwSetWindowMonitor(demo_state.window, nullptr, 0, 0, design_width, design_height,
+                             GLFW_DONT_CARE);
+        // GLFW restores a mode it switched by a request that the process's end could
+        // otherwise overtake; reading the mode back is a round trip, answered only after that
+        // request is done.
+        glfwGetVideoMode(monitor);
+    }
+    // Waits for the X server's answer itself.
+    give_back_mode_switched_here();
 }
 
 void end_show() {

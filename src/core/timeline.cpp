@@ -38,6 +38,15 @@ void switch_to_main_scene() {
     demo_state.cube_on = true;
 }
 
+// A frame rate too low to land on the peak (a stalled or very slow machine, a capture at a
+// few frames a second) would never switch at all and leave the picture black for good, so
+// the first frame past the peak that finds the switch not yet made makes it. Only the switch
+// turns the logo on.
+bool switch_missed() {
+    return demo_state.curtain_on && demo_state.curtain_start != 0.0f &&
+           demo_state.time_now - demo_state.curtain_start > quarter_period && !demo_state.logo_on;
+}
+
 void draw_logo() {
     glPushMatrix();
     glColor3f(1.0f, 1.0f, 1.0f);
@@ -57,10 +66,8 @@ void start_show() {
 
 void render_curtain() {
     glPushMatrix();
-    // Taken before the curtain may end this frame, which zeroes its start.
-    const bool running = demo_state.curtain_start != 0.0f;
-    const float elapsed = demo_state.time_now - demo_state.curtain_start;
-    if (running) {
+    if (demo_state.curtain_start != 0.0f) {
+        const float elapsed = demo_state.time_now - demo_state.curtain_start;
         // The lower bar has a negative height, which mirrors it into a back face.
         glDisable(GL_CULL_FACE);
         demo_state.curtain_height = std::sin(elapsed) * half_height;
@@ -81,12 +88,8 @@ void render_curtain() {
         }
     }
     // Polled per frame: every frame at the peak switches again (and restarts the
-    // scroller). A frame rate too low to land on the peak (a stalled or very slow
-    // machine, a capture at a few frames a second) would otherwise never switch at all
-    // and leave the picture black for good, so the first frame past the peak that finds
-    // the switch not yet made makes it, once. Only the switch turns the logo on.
-    const bool missed_the_peak = running && elapsed > quarter_period && !demo_state.logo_on;
-    if (std::lround(demo_state.curtain_height) >= 384 || missed_the_peak) switch_to_main_scene();
+    // scroller). A frame that missed the peak has switched before drawing (render_frame).
+    if (std::lround(demo_state.curtain_height) >= 384) switch_to_main_scene();
     glPopMatrix();
 }
 
@@ -96,6 +99,12 @@ void render_frame() {
         start_show();
         demo_state.active_scene = 0;
     }
+
+    // Made before the clear, so that this frame already shows the main scene behind its
+    // bars, the purple background among them: it is the one frame of the curtain a viewer
+    // at a few frames a second sees at all.
+    const bool late_switch = switch_missed();
+    if (late_switch) switch_to_main_scene();
 
     clear_frame();
     set_perspective_projection(design_width, design_height);
@@ -107,5 +116,7 @@ void render_frame() {
     draw_scroller();
     if (demo_state.logo_on) draw_logo();
     if (demo_state.curtain_on) render_curtain();
+    // The text begins at the right edge with the next frame, as after a switch at the peak.
+    if (late_switch) reset_scroller();
     glPopMatrix();
 }

@@ -186,12 +186,15 @@ TEST(Curtain, AFrameThatStepsOverThePeakSwitchesOnceAndTheCurtainStillOpens) {
     EXPECT_EQ(demo_state.scroll_text, scroll_message);
     EXPECT_EQ(demo_state.scroll_x, 1024.0f);
     {
-        // Still the closing frame's picture: its bars, black between them.
+        // The main scene already, between the bars: the purple background beside the cube,
+        // not the black of the closing curtain.
         const Frame f = read_frame();
         const double e = drawn_at();
         expect_bars(f, e);
         const int rows = rows_of(e);
-        EXPECT_EQ(f.count(0, rows, 1024, 768 - rows, black, 0), 1024 * (768 - 2 * rows));
+        EXPECT_EQ(f.count(0, rows, 150, 768 - rows, purple, 1), 150 * (768 - 2 * rows));
+        EXPECT_EQ(f.count(0, rows, 1024, 768 - rows, black, 10), 0);
+        EXPECT_FALSE(near(f.at(512, 384), purple, 10)) << "no cube in the middle";
     }
     // Once: the next frame moves the text on instead of putting it back at the edge.
     frame_at(start + 2.40);
@@ -220,8 +223,8 @@ TEST(Curtain, AFrameMoreThanAPeriodLateSwitchesAndEndsTheCurtainForGood) {
     EXPECT_LT(demo_state.curtain_height, 0.0f);
     EXPECT_TRUE(demo_state.logo_on);
     EXPECT_TRUE(demo_state.cube_on);
-    // Drawn before the switch took effect: black, and no bar anywhere.
-    EXPECT_EQ(read_frame().count(0, 0, 1024, 768, black, 0), 1024 * 768);
+    // The main scene already, and no bar anywhere.
+    expect_main_scene(read_frame(), "the late frame itself");
     frame_at(8.2);
     expect_main_scene(read_frame(), "the frame after the late one");
     EXPECT_FALSE(demo_state.curtain_on);

@@ -21,13 +21,14 @@ bool runs_natively() { return std::string(DEMO_BINARY) == DEMO_FILE; }
 TEST(Linkage, NamesOnlyTheLibrariesTheShowIsBuiltOn) {
     const std::vector<std::string> needed = needed_libraries(DEMO_FILE);
     // GLFW, OpenGL through GLVND's libOpenGL and libGLX or the classic libGL, GLU,
-    // libpulse, libxmp, and the C, C++ and maths runtimes with threads; and Xlib, which GLFW
-    // loads anyway, for its error handler alone: an X error (a mode given back on a screen
-    // made smaller from outside) must not end the show.
+    // libpulse, libxmp, and the C, C++ and maths runtimes with threads; and Xlib and XRandR,
+    // which GLFW loads anyway: Xlib for its error handler (an X error, a mode given back on a
+    // screen made smaller from outside, must not end the show), XRandR to make room on the
+    // screen for a monitor's own mode.
     const std::regex allowed(
         "lib(glfw\\.so\\.3|OpenGL\\.so\\.0|GLX\\.so\\.0|GL\\.so\\.1|GLU\\.so\\.1|pulse\\.so\\.0|"
-        "xmp\\.so\\.4|X11\\.so\\.6|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|gcc_s\\.so\\.1|"
-        "pthread\\.so\\.0"
+        "xmp\\.so\\.4|X11\\.so\\.6|Xrandr\\.so\\.2|c\\.so\\.6|m\\.so\\.6|stdc\\+\\+\\.so\\.6|"
+        "gcc_s\\.so\\.1|pthread\\.so\\.0"
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer build (tools/sanitize/test.sh) links the sanitizers' runtimes too.
         "|asan\\.so\\.[0-9]+|ubsan\\.so\\.[0-9]+"

@@ -2,7 +2,7 @@
 // 1024 x 768 mode, and GNOME's mutter, openbox, i3 and xfwm4 on a screen with real video
 // modes (Xorg on the dummy video driver), with one monitor or with two whose primary does
 // not begin at the desktop origin; and a screen whose mode is changed from outside while
-// the show is full screen.
+// the show is full screen, on its one monitor or on the other one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -180,17 +180,145 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"i3_Xorg", "--xorg --wm i3", true},
         DesktopCase{"xfwm4_Xorg", "--xorg --wm xfwm4", true},
         DesktopCase{"mutter_Xorg", "--xorg --wm mutter", true},
-        // Two monitors, the primary (1280 x 1024) right of the other (1920 x 1080). Not with
-        // mutter: there, after the window was moved onto the other monitor, F11 put it full
-        // screen on that one in 3 runs of 42 (1920x1080 at 0,0). Traced, mutter first fills
-        // the primary at its old size, then moves the full-screen window across when the
-        // primary's mode switch reaches it; GLFW asks for full screen before it switches the
-        // mode, and no call of GLFW's changes that order. Until it is mended the case would
-        // be a coin toss.
+        // Two monitors, the primary (1280 x 1024, or as large as the other) right of the other
+        // (1920 x 1080). mutter, asked for full screen before the mode switch, put the window
+        // full screen on the other monitor now and then (filling the primary first, then
+        // moving it across when the switch reached it): the show switches first.
         DesktopCase{"openbox_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm openbox", true},
         DesktopCase{"i3_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm i3", true},
-        DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true}),
+        DesktopCase{"xfwm4_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm xfwm4", true},
+        DesktopCase{"mutter_TwoMonitors", "--xorg --second-monitor 1280x1024 --wm mutter", true},
+        DesktopCase{"mutter_TwoEqualMonitors", "--xorg --second-monitor 1920x1080 --wm mutter",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The other monitor changed while the show is full screen on the primary ----
+
+// xrandr then fits the X screen to the monitors as they are, the primary in its 1024 x 768:
+// the primary's own mode must still come back.
+struct OtherMonitorChange {
+    const char* name;
+    const char* wm;
+    const char* xrandr;  // its arguments, for the other monitor
+};
+
+void PrintTo(const OtherMonitorChange& c, std::ostream* out) { *out << c.name; }
+
+// The rig's layout again, as down expects to find it: both monitors in 1920 x 1080, the
+// primary right of the other.
+void put_monitors_back(const Desktop& desktop) {
+    run_on(desktop,
+           "xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1920x1080 "
+           "--pos 1920x0 --primary");
+}
+
+// Full screen on the primary, in 1024 x 768; then the other monitor changed. The primary
+// where it lies after the change (switched off, the other may leave it at the origin).
+Geometry full_screen_then_change(ShowRun& run, const OtherMonitorChange& c) {
+    const Desktop& desktop = run.desktop();
+    focus_window(desktop, run.window());
+    press_keys(desktop, "F11");
+    EXPECT_TRUE(wait_for_screen_mode(desktop, "1024x768")) << screen_mode(desktop);
+    const std::string before = rig_command(desktop, "monitors");
+    run_on(desktop, std::string("xrandr ") + c.xrandr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rig_command(desktop, "monitors") == before &&
+           std::chrono::steady_clock::now() < deadline)
+        pause_for(0.05);
+    EXPECT_NE(rig_command(desktop, "monitors"), before) << c.xrandr << " changed nothing";
+    EXPECT_EQ(screen_mode(desktop), "1024x768");
+    return primary_monitor(desktop);
+}
+
+constexpr const char* kTwoMonitors = "--xorg --second-monitor 1920x1080 --wm ";
+
+class OtherMonitorChanged : public testing::TestWithParam<OtherMonitorChange> {};
+
+TEST_P(OtherMonitorChanged, F11GivesThePrimaryItsModeBackAndTakesItAgainAndEscapeEndsIt) {
+    const OtherMonitorChange& c = GetParam();
+    ShowRun run(std::string(kTwoMonitors) + c.wm);
+    const Desktop& desktop = run.desktop();
+    ASSERT_FALSE(run.window().empty());
+    const Geometry primary = full_screen_then_change(run, c);
+    for (int round = 0; round < 2; ++round) {
+        press_keys(desktop, "F11");
+        // One wait given up on is the failure: the rest would each wait as long again.
+        ASSERT_TRUE(wait_for_screen_mode(desktop, "1920x1080")) << "round " << round;
+        const Geometry own{primary.x, primary.y, 1920, 1080};
+        EXPECT_EQ(wait_for_centred(desktop, run.window(), own), centred_on(own))
+            << "round " << round;
+        focus_window(desktop, run.window());
+        press_keys(desktop, "F11");
+        expect_full_screen_on_primary(desktop, run.window(), primary, true);
+    }
+    press_keys(desktop, "Escape");
+    expect_closed_show_ends_with(run, 0, 5.0);
+    EXPECT_EQ(screen_mode(desktop), "1920x1080");
+    put_monitors_back(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoMonitors, OtherMonitorChanged,
+    testing::Values(
+        OtherMonitorChange{"openbox_OtherSetTo1024x768", "openbox",
+                           "--output DUMMY0 --mode 1024x768"},
+        OtherMonitorChange{"openbox_OtherSetTo800x600", "openbox",
+                           "--output DUMMY0 --mode 800x600"},
+        OtherMonitorChange{"openbox_OtherSwitchedOff", "openbox", "--output DUMMY0 --off"},
+        OtherMonitorChange{"i3_OtherSetTo1024x768", "i3", "--output DUMMY0 --mode 1024x768"},
+        OtherMonitorChange{"i3_OtherSetTo800x600", "i3", "--output DUMMY0 --mode 800x600"},
+        OtherMonitorChange{"i3_OtherSwitchedOff", "i3", "--output DUMMY0 --off"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ended at once after the change, without F11: the primary has its own mode back by the
+// time the process is gone, whichever way the show ends.
+enum class EndAfterChange { Escape, Close, Sigterm };
+
+struct EndingAfterChange {
+    OtherMonitorChange change;
+    EndAfterChange end;
+};
+
+void PrintTo(const EndingAfterChange& c, std::ostream* out) { *out << c.change.name; }
+
+class OtherMonitorChangedThenEnded : public testing::TestWithParam<EndingAfterChange> {};
+
+TEST_P(OtherMonitorChangedThenEnded, WithThePrimarysOwnModeBackBeforeTheProcessIsGone) {
+    const EndingAfterChange& c = GetParam();
+    ShowRun run(std::string(kTwoMonitors) + c.change.wm);
+    const Desktop& desktop = run.desktop();
+    ASSERT_FALSE(run.window().empty());
+    full_screen_then_change(run, c.change);
+    switch (c.end) {
+    case EndAfterChange::Escape:
+        press_keys(desktop, "Escape");
+        expect_closed_show_ends_with(run, 0, 5.0);
+        break;
+    case EndAfterChange::Close:
+        EXPECT_EQ(run_on(desktop, "wmctrl -c \"Vantrel - Tollmere\" && echo asked"), "asked\n");
+        expect_closed_show_ends_with(run, 0, 5.0);
+        break;
+    case EndAfterChange::Sigterm:
+        kill(run.show().pid, SIGTERM);
+        expect_signalled_show_dies_of(run, SIGTERM, 5.0);
+        break;
+    }
+    // Read at once, without waiting.
+    EXPECT_EQ(screen_mode(desktop), "1920x1080");
+    put_monitors_back(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoMonitors, OtherMonitorChangedThenEnded,
+    testing::Values(
+        EndingAfterChange{
+            {"Escape_openbox_OtherSetTo1024x768", "openbox", "--output DUMMY0 --mode 1024x768"},
+            EndAfterChange::Escape},
+        EndingAfterChange{{"Closed_i3_OtherSetTo800x600", "i3", "--output DUMMY0 --mode 800x600"},
+                          EndAfterChange::Close},
+        EndingAfterChange{{"SIGTERM_openbox_OtherSwitchedOff", "openbox", "--output DUMMY0 --off"},
+                          EndAfterChange::Sigterm}),
+    [](const auto& info) { return std::string(info.param.change.name); });
 
 // ---- The mode changed from outside while full screen ----
 

@@ -23,7 +23,8 @@ arm64_packages=(
     # GLFW opens these with dlopen, so no package depends on them; without libXrandr it
     # knows no monitor position or video modes, and full screen lands at a random place.
     libxrandr2 libxinerama1 libxcursor1 libxi6
-    # The XRandR header, which GLFW/glfw3native.h includes (see tools/install_packages.sh).
+    # XRandR, which the show links to make room on the screen for a monitor's mode (see
+    # src/core/full_screen_mode.cpp), and whose header GLFW/glfw3native.h includes.
     libxrandr-dev
     # Xlib, which the capture tests listen to a screen through.
     libx11-dev
