@@ -13,8 +13,9 @@ struct ChildFd {
     int to;    // the number it has in the child
 };
 
-// Runs the program (looked up in PATH unless it is a path) with stdin, stdout and stderr on /dev/null unless
-// fds maps them. Returns its pid, or -1 with errno set when it could not be started.
+// Runs the program (looked up in PATH unless it is a path) with stdin, stdout and stderr on
+// /dev/null unless fds maps them. Returns its pid, or -1 with errno set when it could not be
+// started.
 pid_t start_child(const std::vector<std::string>& argv, const std::vector<ChildFd>& fds);
 // Sends the signal to the child's group and waits up to `seconds` for it, then kills it.
 // Returns the status from waitpid, or -1 when it had already been reaped.
