@@ -35,8 +35,13 @@ tools/aarch64/install_packages.sh
 end
 
 begin configure
+# The rig's keeper is the one program of the tests built for this machine: it must become
+# the subreaper of the servers a test starts, which qemu's user mode cannot give a program
+# it runs (tests/support/CMakeLists.txt).
+cmake -S . -B build/aarch64-host -DCMAKE_BUILD_TYPE=Release -DDEMO_TOOLS=OFF >/dev/null
+cmake --build build/aarch64-host --target rig_keeper -j"$(nproc)" >/dev/null
 # The aarch64 preset: build/aarch64 with cmake/aarch64-linux-gnu.cmake, Release.
-cmake --preset aarch64
+cmake --preset aarch64 -DRIG_HOST_KEEPER="$PWD/build/aarch64-host/tests/rig/rig_keeper"
 end
 
 begin build
