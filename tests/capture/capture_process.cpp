@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +55,14 @@ RunningCapture start_capture(const CaptureCall& call) {
     int err[2], out[2];
     RunningCapture run;
     if (pipe2(err, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return run;
+    const pid_t test = getpid();
     run.pid = fork();
     if (run.pid == 0) {
         setpgid(0, 0);
+        // A test that ctest kills at its time-out takes its capture along, which then cleans
+        // up as after any stop; should the test be gone already, at once.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test) _exit(126);
         dup2(err[1], 2);
         dup2(out[1], 1);
         const int null = open("/dev/null", O_RDONLY);
