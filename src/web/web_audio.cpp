@@ -212,7 +212,11 @@ EM_JS(void, web_audio_close, (), {
     A.pending = [];
     A.free = [];
     A.queued = 0;
-    A.context.suspend();
+    // Suspended at once, the context would keep what it had already handed to the sound
+    // server (some 20 ms of the song) and play it first when started again; with the node
+    // gone it renders silence, which is let through before the context is suspended.
+    const generation = A.generation;
+    setTimeout(() => { if (generation == A.generation) A.context.suspend(); }, 250);
 });
 
 // clang-format on

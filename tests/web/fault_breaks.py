@@ -15,6 +15,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+from broken_build import build_broken  # noqa: E402
 
 # name: (what it does, the text replaced, its replacement)
 BREAKS = {
@@ -51,23 +53,8 @@ BREAKS = {
 
 
 def build(folder, old, new):
-    for part in ("src", "cmake", "assets", "tests"):
-        shutil.copytree(os.path.join(TOP, part), os.path.join(folder, part))
-    path = os.path.join(folder, "src", "web", "fixed_function.cpp")
-    text = open(path).read()
-    if text.count(old) != 1:
-        raise SystemExit("fault_breaks.py: the text to break is not once in %s: %r" % (path, old))
-    open(path, "w").write(text.replace(old, new))
-    out = os.path.join(folder, "build")
-    prefix = os.path.join(TOP, "build", "web", "libxmp")
-    env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
-    with open(os.path.join(folder, "build.log"), "wb") as log:
-        subprocess.run(["emcmake", "cmake", "-S", os.path.join(folder, "src", "web"), "-B", out,
-                        "-DCMAKE_BUILD_TYPE=Release", "-DDEMO_WEB_MUSIC=ON",
-                        "-DXMP_WASM_PREFIX=" + prefix], check=True, stdout=log, stderr=log,
-                       env=env)
-        subprocess.run(["cmake", "--build", out, "-j8", "--target", "demo_web"], check=True,
-                       stdout=log, stderr=log, env=env)
+    out = build_broken(folder, os.path.join("src", "web", "fixed_function.cpp"), old, new,
+                       ["demo_web"])
     return os.path.join(out, "site")
 
 

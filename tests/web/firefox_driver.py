@@ -18,6 +18,8 @@ import time
 import websocket
 from PIL import Image
 
+from processes import end_process
+
 DEADLINE = 120.0  # seconds for any one wait: Firefox drawing through Mesa, loaded, is slow
 EVALUATION_DEADLINE = 20.0  # for one evaluation, asked again when it goes unanswered
 
@@ -137,11 +139,6 @@ class Firefox:
             self.ws.close()
         except (OSError, Failure, websocket.WebSocketException):
             pass
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process)
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)

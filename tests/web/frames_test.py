@@ -32,8 +32,10 @@ WRAP_FRAMES = range(WRAP_START * FPS, (WRAP_START + 3) * FPS)
 TABLE = list(range(FRAMES)) + list(WRAP_FRAMES)
 # The frames before the main scene's first: bars on black, drawn in flat colours, which the
 # page must give exactly. The curtain starts at the first frame; frame 7 (1.75 s in) is the
-# first past the peak at pi/2, which makes the switch, so frame 8 is the first with the scene.
-CURTAIN_FRAMES = range(0, 8)
+# first past the peak at pi/2, which it finds missed: it switches before it draws, so it
+# already shows the lit cube and the glyphs behind the bars, and is held to the table's
+# thresholds like the main scene's frames.
+CURTAIN_FRAMES = range(0, 7)
 MIN_PSNR = 30.0
 MAX_PIXELS_OFF = 2000  # pixels with a channel more than 2 levels away
 LEVELS = 2

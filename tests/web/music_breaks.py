@@ -15,6 +15,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+from broken_build import build_broken  # noqa: E402
 BLOCKS = "src/web/music_blocks.cpp"
 AUDIO = "src/web/web_audio.cpp"
 WORKLET_BLOCK_DONE = "                this.block = null;\n"
@@ -55,28 +57,12 @@ BREAKS = {
 
 
 def build(folder, path, old, new):
-    for part in ("src", "cmake", "assets", "tests"):
-        shutil.copytree(os.path.join(TOP, part), os.path.join(folder, part))
-    target = os.path.join(folder, path)
-    text = open(target).read()
-    if text.count(old) != 1:
-        raise SystemExit("music_breaks.py: the text to break is not once in %s: %r" % (path, old))
-    text = text.replace(old, new)
-    if "this.n" in new:
-        text = text.replace("this.queue = [];", "this.queue = [];\n        this.n = 0;", 1)
-    open(target, "w").write(text)
-    out = os.path.join(folder, "build")
-    prefix = os.path.join(TOP, "build", "web", "libxmp")
-    env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
-    with open(os.path.join(folder, "build.log"), "wb") as log:
-        subprocess.run(["emcmake", "cmake", "-S", os.path.join(folder, "src", "web"), "-B", out,
-                        "-DCMAKE_BUILD_TYPE=Release", "-DDEMO_WEB_MUSIC=ON",
-                        "-DXMP_WASM_PREFIX=" + prefix], check=True, stdout=log, stderr=log,
-                       env=env)
-        subprocess.run(["cmake", "--build", out, "-j8", "--target", "demo_web",
-                        "--target", "web_music_render"], check=True, stdout=log, stderr=log,
-                       env=env)
-    return out
+    def counter(text):
+        # A break that counts blocks needs its counter.
+        if "this.n" in new:
+            text = text.replace("this.queue = [];", "this.queue = [];\n        this.n = 0;", 1)
+        return text
+    return build_broken(folder, path, old, new, ["demo_web", "web_music_render"], counter)
 
 
 def main():

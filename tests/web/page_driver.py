@@ -20,6 +20,8 @@ import time
 import websocket
 from PIL import Image
 
+from processes import end_process
+
 DEADLINE = 60.0  # seconds for any one wait; generous for a machine whose cores are all busy
 
 
@@ -162,12 +164,7 @@ class Browser:
             self.ws.close()
         except OSError:
             pass
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process)
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 

@@ -13,6 +13,8 @@ import time
 
 import numpy as np
 
+from processes import end_process
+
 RATE = 48000
 DEADLINE = 60.0
 
@@ -57,13 +59,7 @@ class SoundServer:
         return Recording(self)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
