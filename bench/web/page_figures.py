@@ -24,12 +24,13 @@ MARKS = """
 window.bench = { ready_ms: 0, click_ms: 0, frames: 0 };
 addEventListener('click', (e) => { bench.click_ms = e.timeStamp; }, true);
 (function count() { bench.frames++; requestAnimationFrame(count); })();
-addEventListener('DOMContentLoaded', () => {
+// Watched from the document's start, not from DOMContentLoaded: a page whose compiled code the
+// browser has kept may be ready before that event, and the change would go unseen.
+new MutationObserver(() => {
   const prompt = document.getElementById('prompt');
-  new MutationObserver(() => {
-    if (!bench.ready_ms && /start/.test(prompt.textContent)) bench.ready_ms = performance.now();
-  }).observe(prompt, { childList: true, characterData: true, subtree: true });
-});
+  if (!bench.ready_ms && prompt && /start/.test(prompt.textContent))
+    bench.ready_ms = performance.now();
+}).observe(document, { childList: true, characterData: true, subtree: true });
 """
 STEADY_FROM_S = 4.0  # the curtain is over after pi seconds
 
