@@ -65,7 +65,12 @@ def tree_cpu_seconds(root):
 
 def navigate_and_wait(browser, url):
     browser.send("Page.navigate", {"url": url})
-    return browser.wait_for("window.bench && bench.ready_ms", "the page ready at " + url)
+    try:
+        return browser.wait_for("window.bench && bench.ready_ms", "the page ready at " + url)
+    except page_driver.Failure as e:
+        # What the page said instead (a refusal such as "WebGL is not available") is the cause.
+        said = browser.evaluate("(document.getElementById('prompt') || {}).textContent || ''")
+        raise page_driver.Failure("%s; the page says: %s" % (e, said or "nothing")) from None
 
 
 def one_round(url, server, seconds):

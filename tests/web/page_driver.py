@@ -66,6 +66,12 @@ class Browser:
         command = chromium_command(self.profile)
         command[1:1] = list(extra_args)
         self.log = open(os.path.join(self.profile, "chromium.log"), "wb")
+        # Given a DISPLAY, headless Chromium still opens it, and where that X server has gone
+        # (a stale DISPLAY, a desktop a script has taken down) the page gets no WebGL and
+        # says "WebGL is not available". Drawing through SwiftShader needs no display.
+        env = dict(os.environ if env is None else env)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
         self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT,
                                         env=env)
         port = self._devtools_port()
