@@ -227,6 +227,11 @@ TEST(Scroller, LineFeedStartsALowerLineAndCarriageReturnTakesNoRoom) {
 }
 
 TEST(ScrollerDeathTest, FontThatCannotBeMadeEndsWithStatusOne) {
+    // This process runs the GL driver's worker threads: a child merely forked from it keeps
+    // any lock one of them held at that moment, taken for good, and once waited until its
+    // time-out (under the sanitizers, at the suite's load). Run afresh, the child has a
+    // window and threads of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     open_test_window();
     reset_demo_state();
     // With no context current no texture name can be made.
