@@ -227,16 +227,16 @@ TEST(Scroller, LineFeedStartsALowerLineAndCarriageReturnTakesNoRoom) {
 }
 
 TEST(ScrollerDeathTest, FontThatCannotBeMadeEndsWithStatusOne) {
-    // This process runs the GL driver's worker threads: a child merely forked from it keeps
-    // any lock one of them held at that moment, taken for good, and once waited until its
-    // time-out (under the sanitizers, at the suite's load). Run afresh, the child has a
-    // window and threads of its own.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    open_test_window();
-    reset_demo_state();
-    // With no context current no texture name can be made.
+    // The window, and with it the GL driver's worker threads, is made in the child: a child
+    // forked from a process already running them keeps any lock one of them held at that
+    // moment, taken for good, and once waited so until its time-out (under the sanitizers, at
+    // the suite's load). Re-executing the test instead would not run under emulation, where
+    // the cross-built binary cannot be executed directly.
     EXPECT_EXIT(
         {
+            open_test_window();
+            reset_demo_state();
+            // With no context current no texture name can be made.
             glfwMakeContextCurrent(nullptr);
             draw_glyph('A', 3, 0.0f, 0.0f);
         },
