@@ -42,7 +42,7 @@ class SoundServer:
         self.log = open(os.path.join(self.dir, "pulse.log"), "wb")
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=stderr",
+             "--log-target=stderr", "--log-level=info",
              "--load=module-null-sink sink_name=web_sink format=float32le rate=48000 channels=2",
              "--load=module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
             env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
@@ -58,6 +58,17 @@ class SoundServer:
     def record(self):
         return Recording(self)
 
+    def ended(self):
+        """None while the daemon runs; else how it ended and the last lines it logged."""
+        status = self.process.poll()
+        if status is None:
+            return None
+        self.log.flush()
+        with open(os.path.join(self.dir, "pulse.log"), "rb") as f:
+            tail = f.read().decode(errors="replace").splitlines()[-8:]
+        how = "killed by signal %d" % -status if status < 0 else "status %d" % status
+        return "PulseAudio ended (%s); its last words: %s" % (how, " | ".join(tail) or "none")
+
     def close(self):
         end_process(self.process)
         self.log.close()
@@ -68,6 +79,7 @@ class Recording:
     """parec of the null sink's monitor into a file, from now until stop()."""
 
     def __init__(self, server):
+        self.server = server
         self.path = os.path.join(server.dir, "recording-%d.f32" % time.monotonic_ns())
         self.file = open(self.path, "wb")
         self.process = subprocess.Popen(
@@ -89,7 +101,8 @@ class Recording:
         end = time.monotonic() + deadline + seconds
         while time.monotonic() < end:
             if self.process.poll() is not None:
-                raise Failure("parec ended (status %d)" % self.process.returncode)
+                raise Failure(self.server.ended() or
+                              "parec ended (status %d)" % self.process.returncode)
             data = self.samples()
             sound = np.flatnonzero(np.any(data != 0, axis=1))
             if len(sound) and len(data) - sound[0] >= seconds * RATE:
