@@ -133,7 +133,6 @@ for ((i = 1; i <= first_frame_rounds; i++)); do
     figure first_frame_time_s "$work/first" >>"$work/first_frames"
 done
 desktop_down "$work/desktop"
-unset DISPLAY PULSE_SERVER
 show_first_frame=$(median <"$work/first_frames")
 echo "  median $show_first_frame s of $first_frame_rounds starts; capture draws its first at 0.125 s"
 

@@ -16,7 +16,15 @@ desktop_up() {
     set +a
 }
 
-desktop_down() { "$rig_session" down "$1" >/dev/null 2>&1 || true; }
+# desktop_down DIR: stops it, and unsets what desktop_up exported, so that nothing started
+# afterwards reaches for its servers once they are gone.
+desktop_down() {
+    local names
+    names=$(sed -n 's/=.*//p' "$1/env" 2>/dev/null || true)
+    "$rig_session" down "$1" >/dev/null 2>&1 || true
+    # shellcheck disable=SC2086
+    [ -z "$names" ] || unset $names
+}
 
 # wait_for_file FILE SECONDS: true once FILE exists, false when the time runs out first.
 wait_for_file() {

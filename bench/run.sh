@@ -142,8 +142,6 @@ in_turn "$alloc_rounds" alloc_round
 probe_stderr=$work/trace probe_run alloc_probe "$show" "$work/alloc" ALLOC_PROBE_TRACE=300
 "$here/alloc_callers.sh" "$show" <"$work/trace" >"$work/callers"
 desktop_down "$work/desktop"
-# Nothing after this may reach for the servers just taken down.
-unset DISPLAY PULSE_SERVER
 
 m() { median <"$work/$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
