@@ -8,6 +8,6 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 tools/install_packages.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF >/dev/null
-cmake --build build/release --target demo -j"$(nproc)" >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release --target demo -j"$(nproc)" >/dev/null
 exec build/release/demo

@@ -4,9 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install_packages.sh --test
-# Warnings are errors here, so a new one fails the suite rather than scrolling past.
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-cmake --build build/test -j"$(nproc)"
+# The test preset: build/test, Release, warnings as errors, so a new one fails the suite
+# rather than scrolling past.
+cmake --preset test
+cmake --build --preset test -j"$(nproc)"
 # Every header and library the build read from outside the tree comes from a package the
 # install lists bring, so a missing one is named here rather than on a new machine.
 tools/package_audit.sh build/test --test

@@ -6,6 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
 
 "$root"/tools/install_packages.sh --test
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF \
-    -DDEMO_BENCH=ON >/dev/null
+# The bench preset, into $build.
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" -j"$(nproc)" >/dev/null

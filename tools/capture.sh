@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root"/tools/install_packages.sh --capture
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF \
-    -DDEMO_TOOLS=OFF >/dev/null
-cmake --build "$root/build/release" --target capture -j"$(nproc)" >/dev/null
+# The release preset, as ./run.sh builds the show.
+(cd "$root" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target capture -j"$(nproc)" >/dev/null)
 exec "$root/build/release/capture" "$@"

@@ -11,6 +11,10 @@ void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mod
 }  // namespace
 
 int main() {
+    // On X11, as the show is, whatever else this GLFW could use.
+#ifdef GLFW_PLATFORM
+    glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);
+#endif
     if (!glfwInit()) return 1;
     // The show's own hints, so both get the same context from the same driver.
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);

@@ -125,7 +125,7 @@ bool set_up_read_back() {
 
 bool open_capture_window(std::string* error) {
     glfwSetErrorCallback(remember_glfw_error);
-    if (!glfwInit()) {
+    if (!start_glfw_on_x11()) {
         *error = "cannot open the X display" + because();
         return false;
     }

@@ -7,6 +7,8 @@
 // as GLFW would switch it (its 1024 x 768 mode of the highest refresh rate), and GLFW, finding
 // the monitor in that mode already, switches nothing; the mode is then given back here too.
 // Where the monitor has no 1024 x 768 mode, GLFW picks the nearest and switches it itself.
+// Every call below goes to the X display GLFW opened; with none (GLFW on another window
+// system) there is no mode of ours to switch, and GLFW's own full screen is all there is.
 //
 // Switching the mode of one monitor leaves the X screen its size, but any later change made
 // with xrandr (another monitor's mode changed or switched off, as a laptop's panel is when its
@@ -77,6 +79,7 @@ void set_crtc_mode(Display* display, XRRScreenResources* resources, RRCrtc crtc,
 void switch_mode_for_full_screen(GLFWmonitor* monitor) {
     before_full_screen = mode_size(monitor);
     Display* const display = glfwGetX11Display();
+    if (!display) return;
     XRRScreenResources* const resources =
         XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (!resources) return;
@@ -110,6 +113,7 @@ void make_room_for_mode_before_full_screen(GLFWmonitor* monitor) {
     int x = 0, y = 0;
     glfwGetMonitorPos(monitor, &x, &y);
     Display* const display = glfwGetX11Display();
+    if (!display) return;
     const Window root = DefaultRootWindow(display);
     Window unused_root;
     int unused_x, unused_y;
@@ -130,6 +134,7 @@ void make_room_for_mode_before_full_screen(GLFWmonitor* monitor) {
 void give_back_mode_switched_here() {
     if (switched.crtc == None) return;
     Display* const display = glfwGetX11Display();
+    if (!display) return;
     XRRScreenResources* const resources =
         XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (!resources) return;

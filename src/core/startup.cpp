@@ -23,6 +23,18 @@ void on_glfw_error(int /*code*/, const char* /*description*/) {
     // glfwCreateWindow alone.
 }
 
+bool start_glfw_on_x11() {
+#ifdef GLFW_PLATFORM
+    // GLFW 3.4 carries a Wayland backend as well and takes it wherever WAYLAND_DISPLAY is
+    // set, as in every GNOME or KDE session. The show is an X11 program (its full screen is
+    // XRandR's, core/full_screen_mode.cpp): on a Wayland desktop it runs through Xwayland.
+    // Trying Wayland at all would also print libwayland's complaint where no
+    // XDG_RUNTIME_DIR is set, and the show prints nothing.
+    glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);
+#endif
+    return glfwInit() == GLFW_TRUE;
+}
+
 void set_window_hints() {
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
@@ -69,7 +81,7 @@ bool set_up_scene() {
 
 namespace {
 void start_up() {
-    if (!glfwInit()) std::exit(1);
+    if (!start_glfw_on_x11()) std::exit(1);
     glfwSetErrorCallback(on_glfw_error);
     ignore_x_errors();
     // A display that cannot give us a window or context is not an error of the show.

@@ -34,7 +34,7 @@ TEST(WindowMode, CentringTruncatesTowardZero) {
 
 void open_show_window() {
     reset_demo_state();
-    ASSERT_TRUE(glfwInit());
+    ASSERT_TRUE(start_glfw_on_x11());
     glfwSetErrorCallback(on_glfw_error);
     ASSERT_NE(primary_display().mode, nullptr);
     ASSERT_TRUE(create_show_window());

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -30,7 +31,7 @@ GLFWwindow* open_test_window() {
         glfwMakeContextCurrent(window);
         return window;
     }
-    if (!glfwInit()) {
+    if (!start_glfw_on_x11()) {
         ADD_FAILURE() << "glfwInit failed: is DISPLAY set to a running X server?";
         std::abort();
     }

@@ -11,7 +11,8 @@ build=$root/build/asan
 
 "$root/tools/install_packages.sh" --test
 # Release, as shipped: the same link-time garbage collection and the same libraries.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_SANITIZE=ON
-cmake --build "$build" -j"$(nproc)"
+cd "$root"
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$(nproc)"
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
 "$root/tools/sanitize/show_run.sh" "$build/demo" "${SHOW_SECONDS:-20}"

@@ -23,8 +23,8 @@ acorn=$(dpkg -L node-acorn 2>/dev/null | grep -m 1 '/acorn/package.json$' || tru
 export NODE_PATH=${acorn:+$(dirname "$(dirname "$acorn")")}${NODE_PATH:+:$NODE_PATH}
 
 tools/web/libxmp.sh "$build/libxmp"
-emcmake cmake -S src/web -B "$build" -DCMAKE_BUILD_TYPE=Release -DDEMO_WEB_MUSIC=ON \
-    -DXMP_WASM_PREFIX="$top/$build/libxmp" >"$build.configure.log" 2>&1 ||
+# The web preset: build/web with emscripten's toolchain, the music on, libxmp from above.
+cmake --preset web >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log" >&2; echo "build.sh: configuring the web build failed" >&2; exit 1; }
 cmake --build "$build" -j"${JOBS:-8}" "${targets[@]}"
 
