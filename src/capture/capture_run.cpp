@@ -349,7 +349,8 @@ void run_capture(int argc, char** argv) {
     };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
-        draw_capture_frame(frame, span.fps, frame >= span.first_frame);
+        if (!draw_capture_frame(frame, span.fps, frame >= span.first_frame))
+            end_capture(1, "the font texture could not be made");
         if (frame < span.first_frame) {
             show_lead_in(frame, span);
             if (options.segment) report_span_progress(frame + 1, 0, frame + 1 == span.first_frame);
