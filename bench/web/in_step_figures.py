@@ -18,6 +18,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "web"))
+import harness  # noqa: E402
 import in_step_test  # noqa: E402
 import page_driver  # noqa: E402
 import page_sound  # noqa: E402
@@ -54,17 +55,21 @@ def measure(kind, url, reference, references, seconds):
             at += EVERY_S
         data = run.close()
         closed, run = run, None
-        origin = closed.recording.origin()
+        _, sink_rate = closed.recording.timing()
         times, offsets = [], []
         for _, show, frames in closed.rows:
             for moment, pixels in frames:
-                music = show.music_time(data, origin, moment / 1000.0 + closed.offset)
+                music = show.music_time(data, moment / 1000.0 + closed.offset)
                 picture, _ = picture_time.cube_time(references, pixels, music)
                 times.append(music)
                 offsets.append(1000.0 * (picture - music))
         slope = np.polyfit(times, offsets, 1)[0] * 60.0
+        if os.environ.get("WEB_STEP_TRACE"):
+            for t, o in zip(times[::FRAMES], offsets[::FRAMES]):
+                print("    %6.1f s %+6.1f ms" % (t, o))
+        print("    the null sink's second: %.6f s of the machine's" % sink_rate)
         return (float(np.median(offsets)), float(max(offsets, key=abs)), float(slope),
-                sound_faults(data, show, FROM_S + seconds))
+                sound_faults(data, show, FROM_S + seconds - 2))
     finally:
         if run:
             run.close()
@@ -99,6 +104,7 @@ def main():
 
 
 if __name__ == "__main__":
+    harness.end_on_terminate()
     try:
         main()
     except (Failure, subprocess.CalledProcessError) as failure:

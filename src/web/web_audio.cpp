@@ -23,9 +23,9 @@
 //             (within 1 ms). But Firefox answers outputLatency (and getOutputTimestamp, which
 //             reads it) by asking its audio server across processes with its graph locked,
 //             and when that meets the audio callback under way, which waits for the graph,
-//             the tab hangs for good: 3 of 8 starts with every core busy, 1 of 6 idle. So
-//             the page never reads either in Firefox, and takes the latency its PulseAudio
-//             stream had every time it was measured.
+//             the tab hangs for good (with every core busy, 5 starts of 10 that read it
+//             once, none of 8 that did not). So the page never reads either in Firefox,
+//             and takes the latency its PulseAudio stream had every time it was measured.
 #include "web/web_audio.h"
 
 #include <emscripten.h>
@@ -56,10 +56,12 @@ WebAudio web_audio;
 
 // The worklet: it plays the blocks it is sent (each message an array of them), in order, and sends
 // each one back once played so that its memory is used again; before the first block and whenever
-// the queue runs dry it plays silence. It tells the page the frame of the audio clock at which the
-// song began, and, with each block given back, the fewest frames it has held in hand since then
-// (how close the main thread's pauses came to an underrun) and how many frames it had to fill with
-// silence.
+// the queue runs dry it plays silence. It begins the song a tenth of a second (38 render quanta)
+// after its own first call: the first frames of a stream just started may be lost on the way to
+// the speakers (406 frames once, in Firefox with every core busy), and so they are silence. It
+// tells the page the frame of the audio clock at which the song began, and, with each block given
+// back, the fewest frames it has held in hand since then (how close the main thread's pauses came
+// to an underrun) and how many frames it had to fill with silence.
 // clang-format off
 EM_JS(void, web_audio_define_worklet, (), {
     if (globalThis['show_worklet_source']) return;
@@ -71,6 +73,7 @@ class ShowMusic extends AudioWorkletProcessor {
         this.block = null;
         this.at = 0;
         this.started = false;
+        this.begin = -1;
         this.held = 0;
         this.lowest = Infinity;
         this.missing = 0;
@@ -85,9 +88,10 @@ class ShowMusic extends AudioWorkletProcessor {
         const left = outputs[0][0], right = outputs[0][1];
         const n = left.length;
         let i = 0;
+        if (this.begin < 0) this.begin = currentFrame + 38 * 128;
         while (i < n) {
             if (!this.block) {
-                if (this.queue.length == 0) break;
+                if (this.queue.length == 0 || currentFrame < this.begin) break;
                 this.block = this.queue.shift();
                 this.at = 0;
                 if (!this.started) {

@@ -4,6 +4,7 @@ test fail on each fault put into the page on purpose (fault_breaks.py, music_bre
 the page built from a copy of the tree with one fault in it and the loop over the faults."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -18,7 +19,9 @@ class Failure(Exception):
 def run(main):
     """Runs main(), which returns the faults it found (or raises Failure on the first that
     stops it); prints each as "FAIL: ..." and ends the process, with status 1 when there was
-    any, 0 when none."""
+    any, 0 when none. Ended by SIGTERM, it ends as by an exception, so that what it started
+    (browsers, the rig's servers) is taken down on the way."""
+    end_on_terminate()
     try:
         faults = main() or []
     except (Failure, subprocess.CalledProcessError) as failure:
@@ -26,6 +29,11 @@ def run(main):
     for fault in faults:
         print("FAIL: " + fault, flush=True)
     sys.exit(1 if faults else 0)
+
+
+def end_on_terminate():
+    """SIGTERM raises SystemExit in the main thread, which runs every `finally` on its way."""
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
 
 
 def build_broken(folder, path, old, new, targets, edit=None):

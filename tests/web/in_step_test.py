@@ -87,11 +87,11 @@ class Show:
         self.offset = recording_from + page_sound.align(data[recording_from:], run.reference)
         self.run = run
 
-    def music_time(self, data, origin, mono):
+    def music_time(self, data, mono):
         """The show time of the music playing at CLOCK_MONOTONIC `mono`: where the recorded
         samples around that moment lie in the song (looked for near where the song's start
         puts them, should the browser have dropped or added some)."""
-        at = int(round((mono - origin) * RATE))
+        at = self.run.recording.frame_at(mono)
         half = RATE // 8
         # A quarter of a second around the moment, or from the first sound on for a moment
         # just after it.
@@ -114,9 +114,9 @@ class Show:
                           % (self.run.label, 1000 * span // RATE))
         return picture_time.FIRST_FRAME_TIME + (at - self.offset + best) / RATE
 
-    def start_play_time(self, origin):
+    def start_play_time(self):
         """CLOCK_MONOTONIC seconds at which the song's first frame played."""
-        return origin + self.offset / RATE
+        return self.run.recording.play_time(self.offset)
 
 
 class Run:
@@ -139,8 +139,7 @@ class Run:
 
     def wait_for_show_time(self, show, seconds):
         """Sleeps until the music is about `seconds` into the show (by the recording's clock)."""
-        origin = self.recording.origin()
-        due = show.start_play_time(origin) + seconds - picture_time.FIRST_FRAME_TIME - 0.15
+        due = show.start_play_time() + seconds - picture_time.FIRST_FRAME_TIME - 0.15
         while time.monotonic() < due:
             if self.browser.process.poll() is not None:
                 raise Failure("%s: the browser ended" % self.label)
@@ -180,12 +179,11 @@ class Run:
 def judge(run, data, curtain=None, curtain_show=None):
     """Picture minus music for every frame read; the faults."""
     faults = []
-    origin = run.recording.origin()
     for what, show, frames in run.rows:
         offsets = []
         for at, pixels in frames:
             mono = at / 1000.0 + run.offset
-            music = show.music_time(data, origin, mono)
+            music = show.music_time(data, mono)
             picture, clarity = picture_time.cube_time(run.references, pixels, music)
             if clarity > CLEAR_MATCH:
                 faults.append("%s, %s: a frame matches no frame of capture's (%.2f of the"
@@ -198,11 +196,11 @@ def judge(run, data, curtain=None, curtain_show=None):
             faults.append("%s, %s: picture %+.1f ms from the music (at most %g)"
                           % (run.label, what, worst, TOLERANCE_MS))
     if curtain is not None:
-        faults += judge_curtain(run, data, origin, curtain, curtain_show)
+        faults += judge_curtain(run, data, curtain, curtain_show)
     return faults
 
 
-def judge_curtain(run, data, origin, frames, show):
+def judge_curtain(run, data, frames, show):
     """The new show's first frames: the curtain from its beginning, and in step with the
     music but for the time between the first sample heard and the first frame drawn."""
     faults = []
@@ -210,7 +208,7 @@ def judge_curtain(run, data, origin, frames, show):
     interval = max((b[0] - a[0] for a, b in zip(frames, frames[1:])), default=0.0)
     for at, pixels in frames:
         elapsed, clarity = picture_time.curtain_time(run.references, pixels)
-        music = show.music_time(data, origin, at / 1000.0 + run.offset)
+        music = show.music_time(data, at / 1000.0 + run.offset)
         # The curtain starts at the first frame, whose time is the music's then.
         lead = 1000.0 * (music - picture_time.FIRST_FRAME_TIME - elapsed)
         shown.append("%.3f s (%+.1f ms)" % (elapsed, lead))

@@ -191,10 +191,13 @@ class Recording:
         chunks = list(self.chunks)
         return np.frombuffer(b"".join(chunks), dtype="<f4").reshape(-1, 2)
 
-    def origin(self):
-        """CLOCK_MONOTONIC seconds at which the recording's frame 0 played. The stream's
-        first two seconds are waited for and left out: until the server's first timing
-        updates have come, its time is only guessed."""
+    def timing(self):
+        """(a, b): the recording's frame k played at CLOCK_MONOTONIC a + b * k / RATE, a
+        line through the pairs. b is not 1: a null sink keeps time by the machine's clock but
+        counts each block it plays in whole microseconds, which runs it fast by as much as
+        its blocks round off (35 to 95 ppm measured, with the blocks the browsers' streams
+        ask for), some 6 ms a minute. The stream's first two seconds are waited for and left
+        out: until the server's first timing updates have come, its time is only guessed."""
         end = time.monotonic() + DEADLINE
         while not self.pairs or self.pairs[-1][1] < 3.0:
             if time.monotonic() > end or not self.running:
@@ -202,7 +205,18 @@ class Recording:
             time.sleep(0.05)
         pairs = np.array(self.pairs)
         steady = pairs[pairs[:, 1] > 2.0]
-        return float(np.median(steady[:, 0] - steady[:, 1]))
+        b, a = np.polyfit(steady[:, 1], steady[:, 0], 1)
+        return float(a), float(b)
+
+    def play_time(self, frame):
+        """CLOCK_MONOTONIC seconds at which the recording's frame `frame` played."""
+        a, b = self.timing()
+        return a + b * frame / RATE
+
+    def frame_at(self, mono):
+        """The recording's frame that played at CLOCK_MONOTONIC seconds `mono`."""
+        a, b = self.timing()
+        return int(round((mono - a) / b * RATE))
 
     def wait_for_music(self, seconds, what, deadline=DEADLINE, since=0):
         """Waits until the recording holds `seconds` of sound after its first sample that is

@@ -94,7 +94,10 @@ def frames_read(browser, what, deadline=None):
 
 class References:
     """Capture's frames of an area, FPS a second, over stretches of the show, made as needed
-    with the capture program and kept in `work`."""
+    with the capture program in `work`; the last KEPT stretches are kept in memory (one is
+    300 frames of some 180 KB)."""
+
+    KEPT = 2
 
     def __init__(self, capture, work):
         self.capture = capture
@@ -108,12 +111,12 @@ class References:
         key = (start, seconds, tuple(area))
         if key not in self.stretches:
             folder = os.path.join(self.work, "reference-%g-%g" % (start, seconds)) + "/"
-            if not os.path.isdir(folder):
-                env = dict(os.environ)
-                env.pop("DISPLAY", None)  # capture's own private Xvfb
-                subprocess.run([self.capture, "--fps", str(FPS), "--seconds", str(seconds),
-                                "--start", "%g" % start, folder], check=True, env=env,
-                               stdout=subprocess.DEVNULL)
+            env = dict(os.environ)
+            env.pop("DISPLAY", None)  # capture's own private Xvfb
+            shutil.rmtree(folder, ignore_errors=True)
+            subprocess.run([self.capture, "--fps", str(FPS), "--seconds", str(seconds),
+                            "--start", "%g" % start, folder], check=True, env=env,
+                           stdout=subprocess.DEVNULL)
             x, y, w, h = area
             step = STEP if tuple(area) == CUBE else 1
             frames = []
@@ -121,7 +124,10 @@ class References:
                 if name.endswith(".png"):
                     picture = np.asarray(Image.open(folder + name).convert("RGB"))
                     frames.append(picture[y:y + h:step, x:x + w:step])
-            self.stretches[key] = np.array(frames, dtype=np.int16)
+            shutil.rmtree(folder, ignore_errors=True)
+            while len(self.stretches) >= self.KEPT:
+                del self.stretches[next(iter(self.stretches))]
+            self.stretches[key] = np.array(frames, dtype=np.uint8)
         return self.stretches[key]
 
     def close(self):
@@ -134,8 +140,9 @@ def match(pixels, frames, start, from_first=False):
     clearly: the best mismatch over the median one (near 0 for a clear match). Failure when
     the best lies at either end of the stretch (the frame shows a time outside it), but for
     the first frame when `from_first`."""
-    difference = (frames - pixels.astype(np.int16)).astype(np.int32)
-    errors = (difference * difference).reshape(len(frames), -1).mean(axis=1)
+    target = pixels.astype(np.int32)
+    errors = np.array([float(np.mean((frame.astype(np.int32) - target) ** 2))
+                       for frame in frames])
     best = int(np.argmin(errors))
     if best == 0 and from_first:
         return FIRST_FRAME_TIME + start, float(errors[0] / max(np.median(errors), 1e-9))
