@@ -15,9 +15,10 @@
 // began the song is the one moment kept, and the context's output clock says how far past it
 // the sound leaving the speakers is. What each browser really gives, measured against the
 // sound a PulseAudio null sink plays (docs/web.md):
-//   Chromium  getOutputTimestamp() is right to within the 0 to 23 ms its audio service holds
-//             without saying; currentTime - outputLatency is as right but ahead by up to one
-//             of its buffers (21 ms), so the lesser of the two is taken.
+//   Chromium  getOutputTimestamp() is right, or one of its buffers late (21 ms) when its
+//             audio service holds one more than it says, which it decides as it starts the
+//             stream; currentTime - outputLatency is ahead by up to a buffer. The lesser of
+//             the two is taken, less half a buffer: 11 ms off either way.
 //   Firefox   getOutputTimestamp() takes the output latency off both of its figures, which
 //             leaves it as far ahead as currentTime; currentTime - outputLatency is right
 //             (within 1 ms). But Firefox answers outputLatency (and getOutputTimestamp, which

@@ -84,9 +84,11 @@ def run_breaks(breaks, chosen, work, build, command):
         run = subprocess.run(command(out, results, what), capture_output=True, text=True)
         lines = run.stdout.strip().splitlines() + run.stderr.strip().splitlines()
         failures = [line for line in lines if line.startswith("FAIL")]
-        print("%-42s %s: %s (%d failures) %s" % (
+        print("%-42s %s: %s (%d failures)" % (
             name, "caught" if run.returncode == 1 else "NOT CAUGHT (status %d)" % run.returncode,
-            what, len(failures), failures[0] if failures else ""), flush=True)
+            what, len(failures)), flush=True)
+        for failure in failures:
+            print("    " + failure, flush=True)
         if run.returncode != 1:
             uncaught.append(name)
         shutil.rmtree(folder, ignore_errors=True)

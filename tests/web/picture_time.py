@@ -161,7 +161,10 @@ def cube_time(references, pixels, near):
     """The show time of a frame of the main scene, its cube's area `pixels` (read with
     STEP), looked for within a second of `near` (seconds of show time), and how clearly."""
     start = max(2, math.floor(near - 1.0 - FIRST_FRAME_TIME))  # the cube shows from 1.7 s
-    return match(pixels, references.frames(start, 3, CUBE), start)
+    try:
+        return match(pixels, references.frames(start, 3, CUBE), start)
+    except Failure:
+        raise Failure("the frame shows no time within a second of %.3f s of the show" % near)
 
 
 def curtain_time(references, pixels):
