@@ -58,5 +58,6 @@ echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 # Multi-arch libraries must be the same version on both architectures, so apt may bring
 # some host packages (libc6 among them) up to the arm64 versions alongside.
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+# (The front end an argument to env, which sudo keeps, unlike the caller's environment.)
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
