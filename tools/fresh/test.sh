@@ -161,9 +161,16 @@ if grep -q " $work/" /proc/self/mountinfo; then
     die "mounts of the run are left behind"
 fi
 
+# The processor time of the whole run, every process of the namespaces included: each was
+# waited for by its parent or, orphaned, by the namespace's first process, and so counted
+# in the times of the children of this shell.
+times > "$work/times"
+cpu=$(awk 'NR == 2 {
+    for (i = 1; i <= 2; i++) { split($i, t, "m"); sum += t[1] * 60 + t[2] }
+    printf "%.0f", sum }' "$work/times")
 if [ "$status" = 0 ]; then
-    echo "fresh: PASS ($(since "$stage_root") s after the root file system)"
+    echo "fresh: PASS, $release ($(since "$stage_root") s, $cpu s of processor time)"
 else
-    echo "fresh: FAIL (logs in build/fresh/$suite)"
+    echo "fresh: FAIL, $release ($(since "$stage_root") s; logs in build/fresh/$suite)"
 fi
 exit "$status"
