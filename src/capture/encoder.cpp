@@ -25,6 +25,11 @@ void append(std::vector<std::string>* to, std::initializer_list<const char*> arg
     for (const char* a : args) to->push_back(a);
 }
 
+// What the .mp4's frames are (capture/yuv_frame.h) and what its stream says they are.
+constexpr std::initializer_list<const char*> bt709_limited = {
+    "-colorspace", "bt709", "-color_primaries", "bt709",
+    "-color_trc",  "bt709", "-color_range",     "tv"};
+
 bool takes_frames(EncoderJob job) { return job == encode_frames_and_music || job == encode_frames; }
 bool takes_music(EncoderJob job) { return job == encode_frames_and_music || job == encode_music; }
 }  // namespace
@@ -45,6 +50,12 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
     if (frames) {
         append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt",
                     kind == output_mp4 ? "yuv420p" : "bgr0"});
+        // The .mp4's frames are BT.709 in limited range already, and said so on the way in:
+        // an ffmpeg that negotiates colours between its input and the encoder (7.0 on)
+        // otherwise takes untagged frames for BT.601 and converts them to the BT.709 the
+        // encoder is asked for, which moves every colour (3 to 5 dB off the lossless frames),
+        // and writes the primaries and transfer as the frames have them: unknown.
+        if (kind == output_mp4) append(&a, bt709_limited);
         a.insert(a.end(), {"-video_size", size, "-framerate", rate, "-i", "pipe:0"});
     }
     if (sound) {
@@ -80,9 +91,7 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
             // clang-format on
         }
         if (job == join_spans) append(&a, {"-c", "copy"});
-        if (frames || job == join_spans)
-            append(&a, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                        "-color_range", "tv"});
+        if (frames || job == join_spans) append(&a, bt709_limited);
         if (sound) append(&a, {"-c:a", "aac", "-b:a", "192k"});
         if (job == encode_frames) append(&a, same_bytes);
         if (both) append(&a, {"-movflags", "+faststart"});
