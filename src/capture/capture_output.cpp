@@ -183,6 +183,10 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
     return !out->temp_path.empty();
 }
 
+std::string output_as_given(const CaptureOutput& out) {
+    return out.kind == output_directory && out.path != "/" ? out.path + "/" : out.path;
+}
+
 bool commit_output(CaptureOutput* out, std::string* error) {
     if (out->kind == output_directory) {
         // A directory made for the frames is readable like one made by mkdir.

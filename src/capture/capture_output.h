@@ -25,6 +25,8 @@ struct CaptureOutput {
 // beside it, and makes its temporary; false with a message otherwise.
 bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* out,
                     std::string* error);
+// OUTPUT as the user names it: a directory with its slash.
+std::string output_as_given(const CaptureOutput& out);
 // The temporary becomes OUTPUT (replacing a file, or an empty directory, of that name).
 bool commit_output(CaptureOutput* out, std::string* error);
 // `message` (ffmpeg's or a span's words) with every mention of `part` (a temporary, a

@@ -115,8 +115,11 @@ std::string naming_output(const std::string& message) {
                 signal_number);
 }
 
-// ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it.
+// ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it; a write the file
+// system refused in capture's own words, the same whichever ffmpeg met it and wherever.
 [[noreturn]] void end_with_encoder_error(const std::string& error) {
+    if (run.encoder.write_error)
+        end_capture(1, "cannot write " + output_as_given(run.output) + ": " + error);
     const std::string message = naming_output(error);
     if (message.find(run.output.path) != std::string::npos) end_capture(1, message);
     end_capture(1, message + " (writing " + run.output.path + ")");

@@ -30,6 +30,19 @@ constexpr std::initializer_list<const char*> bt709_limited = {
     "-colorspace", "bt709", "-color_primaries", "bt709",
     "-color_trc",  "bt709", "-color_range",     "tv"};
 
+// The refusals of a file system that end a capture, as ffmpeg words them (strerror's, in
+// the C locale that ffmpeg and capture both run in).
+constexpr int write_errors[] = {ENOSPC, EDQUOT, EFBIG, EIO};
+
+// The first of them ffmpeg's log names, or 0. Not only its last line: 5.1 ends a header it
+// could not write with "Error initializing output stream 0:1 --", 7.1 with "Nothing was
+// written into output file", the reason lines before.
+int write_error_in(const std::string& log) {
+    for (int error : write_errors)
+        if (log.find(std::strerror(error)) != std::string::npos) return error;
+    return 0;
+}
+
 bool takes_frames(EncoderJob job) { return job == encode_frames_and_music || job == encode_frames; }
 bool takes_music(EncoderJob job) { return job == encode_frames_and_music || job == encode_music; }
 }  // namespace
@@ -129,6 +142,7 @@ bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJ
         return false;
     }
     if (frames) fcntl(video[1], F_SETPIPE_SZ, pipe_bytes);
+    encoder->write_error = 0;
     if (encoder->log_fd >= 0) close(encoder->log_fd);  // the last job's, read by now
     encoder->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
     std::vector<ChildFd> fds;
@@ -186,6 +200,11 @@ bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted) {
         return false;
     }
     encoder->pid = -1;
+    encoder->write_error = write_error_in(log_of(encoder->log_fd));
+    if (encoder->write_error) {
+        *error = std::strerror(encoder->write_error);
+        return false;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     const std::string complaint = encoder_complaint(*encoder);
     if (WIFSIGNALED(status))

@@ -21,6 +21,8 @@ struct Encoder {
     int video_fd = -1;  // ours to write frames to
     int audio_fd = -1;  // handed to the music writer
     int log_fd = -1;    // ffmpeg's standard error, kept in memory for the message of a failure
+    // The file system's refusal ffmpeg met in writing (ENOSPC, EDQUOT, EFBIG, EIO), or 0.
+    int write_error = 0;
 };
 
 enum EncoderJob {
@@ -49,7 +51,10 @@ bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJ
 bool write_rows(Encoder* encoder, const unsigned char* first, std::ptrdiff_t step,
                 std::size_t row_bytes, int rows, const std::atomic<int>* stop);
 // Ends the frames and waits for ffmpeg to finish the file: false with a message when it
-// failed; false with *interrupted set when a signal broke the wait off.
+// failed; false with *interrupted set when a signal broke the wait off. A write the file
+// system refused, which ffmpeg names in its log, is a failure whatever its status: 5.1
+// exits with 0 from a trailer it could not write on a full disk. Its reason is then the
+// message, and encoder->write_error its errno.
 bool finish_encoder(Encoder* encoder, std::string* error, bool* interrupted);
 // Kills ffmpeg and waits for it; the pipes stay open, so that a thread still writing to
 // them sees a broken pipe rather than a descriptor of something else. Safe to repeat.

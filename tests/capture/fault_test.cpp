@@ -223,43 +223,65 @@ TEST(CaptureVersion, IsThePackagesVersion) {
     EXPECT_EQ(end.out, version_line);
 }
 
-// A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
-// on standard output once capture has ended.
-std::string on_small_disk(const ScratchDir& dir, const std::string& options) {
+// A file system of 1 MiB mounted at DIR/small for the run, all but `left_kib` of it filled
+// first when that is given, and what is left on it listed on standard output once capture
+// has ended.
+std::string on_small_disk(const ScratchDir& dir, const std::string& options, int left_kib = -1) {
     std::filesystem::create_directory(dir / "small");
-    return "mount -t tmpfs -o " + options + " tmpfs '" + (dir / "small") +
-           "' || exit 99; \"$@\"; s=$?; ls -A '" + (dir / "small") + "'; exit $s";
+    std::string small;
+    small.append("'").append(dir / "small").append("'");
+    std::string fill;
+    if (left_kib >= 0)
+        fill.append("head -c ")
+            .append(std::to_string((1024 - left_kib) * 1024))
+            .append(" /dev/zero > ")
+            .append(small)
+            .append("/.fill || exit 98; ");
+    return "mount -t tmpfs -o " + options + " tmpfs " + small + " || exit 99; " + fill +
+           "\"$@\"; s=$?; rm -f " + small + "/.fill; ls -A " + small + "; exit $s";
 }
 
 struct FullDiskCase {
     const char* name;
     const char* output;
     const char* jobs;
+    const char* seconds;
+    int left_kib;  // room left on the disk as capture starts; -1: all of it (1 MiB)
 };
 
 class CaptureFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
-TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
+// The same words on every ffmpeg, whenever the disk fills: the file system's reason, of
+// OUTPUT. A disk already full, or with room for the header alone, once gave ffmpeg's
+// "Error initializing output stream 0:1 --" (5.1) or "Nothing was written into output file"
+// (7.1), the reason a line before, or with 5.1 an .mkv cut short and status 0.
+TEST_P(CaptureFullDisk, EndsItWithTheReasonOfOutputAndLeavesNothing) {
+    const FullDiskCase& c = GetParam();
     ScratchDir dir;
-    const std::string output = dir / (std::string("small/") + GetParam().output);
-    CaptureCall call = capture_call({"--jobs", GetParam().jobs, "--seconds", "3", output});
-    call.script = on_small_disk(dir, "size=1m");
+    const std::string output = dir / (std::string("small/") + c.output);
+    CaptureCall call = capture_call({"--jobs", c.jobs, "--seconds", c.seconds, output});
+    call.script = on_small_disk(dir, "size=1m", c.left_kib);
     const CaptureEnd end = run_capture(call);
-    EXPECT_EQ(end.status, 1);
-    expect_one_line(end.err, "No space left on device");
+    EXPECT_EQ(end.how, exited_with(1)) << end.err;
     // Said of OUTPUT, which the user named, not of the hidden temporary it is made under
     // nor of a span's segment.
-    EXPECT_NE(end.err.find(output), std::string::npos) << end.err;
-    EXPECT_EQ(end.err.find(".capture-"), std::string::npos) << end.err;
-    EXPECT_EQ(end.err.find(".spans-"), std::string::npos) << end.err;
+    expect_one_line(end.err, "capture: cannot write " + output + ": No space left on device\n");
     EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary nor the spans' directory
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk,
-                         testing::Values(FullDiskCase{"File", "show.mkv", "1"},
-                                         FullDiskCase{"Directory", "frames/", "1"},
-                                         FullDiskCase{"FileInSpans", "show.mkv", "3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CaptureFullDisk,
+    testing::Values(FullDiskCase{"FileFillingUp", "show.mkv", "1", "3", -1},
+                    FullDiskCase{"Mp4FillingUp", "show.mp4", "1", "20", -1},
+                    FullDiskCase{"DirectoryFillingUp", "frames/", "1", "3", -1},
+                    FullDiskCase{"FileInSpansFillingUp", "show.mkv", "3", "3", -1},
+                    FullDiskCase{"FileOnAFullDisk", "show.mkv", "1", "1", 0},
+                    FullDiskCase{"Mp4OnAFullDisk", "show.mp4", "1", "1", 0},
+                    FullDiskCase{"DirectoryOnAFullDisk", "frames/", "1", "1", 0},
+                    FullDiskCase{"FileInSpansOnAFullDisk", "show.mkv", "3", "9", 0},
+                    FullDiskCase{"FileWithRoomForItsHeader", "show.mkv", "1", "0.5", 4},
+                    FullDiskCase{"Mp4WithRoomForItsHeader", "show.mp4", "1", "0.5", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureFaults, AReadOnlyDirectoryIsRefusedBeforeAnythingStarts) {
     ScratchDir dir;
