@@ -7,20 +7,38 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "audio/module_player.h"
 
-const char capture_usage[] =
-    "usage: capture [--seconds N] [--fps F] [--start T] [--size WxH|720p|1080p|1440p|2160p]\n"
-    "               [--jobs J] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
-    "       capture -h|--help|--version\n"
-    "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
-    "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.\n"
-    "A file is drawn in J spans at once (by default one for every two cores); the frames\n"
-    "are the same either way.";
+const char* capture_name = "capture";
 
-const char capture_version[] = "capture (Vantrel - Tollmere) " DEMO_VERSION;
+void take_capture_name(const char* argv0) {
+    if (!argv0 || !*argv0) return;
+    const char* slash = std::strrchr(argv0, '/');
+    if (slash && slash[1])
+        capture_name = slash + 1;
+    else if (!slash)
+        capture_name = argv0;
+}
+
+std::string capture_usage() {
+    const std::string name = capture_name;
+    const std::string indent(name.size(), ' ');
+    return "usage: " + name + " [--seconds N] [--fps F] [--start T] [--jobs J]\n       " + indent +
+           " [--size WxH|720p|1080p|1440p|2160p]\n       " + indent +
+           " [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n       " + name +
+           " -h|--help|--version\n"
+           "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
+           "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning\n"
+           "with -. A file is drawn in J spans at once (by default one for every two cores);\n"
+           "the frames are the same either way.";
+}
+
+std::string capture_version() {
+    return std::string(capture_name) + " (Vantrel - Tollmere) " DEMO_VERSION;
+}
 
 namespace {
 // A plain decimal number, as std::from_chars reads one in fixed format.

@@ -71,6 +71,12 @@ CaptureSpan capture_span(const CaptureOptions& options);
 // alone are refused with a message, as ffmpeg refuses a name it cannot tell the format of.
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error);
 
-extern const char capture_usage[];
-// "capture (Vantrel - Tollmere) VERSION", VERSION the project's in CMake.
-extern const char capture_version[];
+// The name capture speaks of itself by in its usage, its messages and --version: the one it
+// was run as (the last part of argv[0]), vantrel-tollmere-capture when installed, capture in
+// the build tree. Set once, first thing.
+extern const char* capture_name;
+void take_capture_name(const char* argv0);
+
+std::string capture_usage();
+// "NAME (Vantrel - Tollmere) VERSION", VERSION the project's in CMake.
+std::string capture_version();

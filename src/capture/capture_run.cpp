@@ -95,7 +95,8 @@ std::string naming_output(const std::string& message) {
     ending = true;
     end_progress(&run.lead_in);
     end_progress(&run.progress);
-    if (!message.empty()) std::fprintf(stderr, "capture: %s\n", naming_output(message).c_str());
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s\n", capture_name, naming_output(message).c_str());
     stop_span_workers(&run.spans);
     kill_encoder(&run.encoder);
     finish_frame_writer(&run.frames);
@@ -278,6 +279,7 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
 }  // namespace
 
 void run_capture(int argc, char** argv) {
+    take_capture_name(argv[0]);
     CaptureOptions options;
     std::string error;
     const ParseResult parsed = take_span_orders(argc, argv, &options)
@@ -285,20 +287,20 @@ void run_capture(int argc, char** argv) {
                                    : parse_capture_options(argc, argv, &options, &error);
     switch (parsed) {
     case parse_help:
-        std::printf("%s\n", capture_usage);
+        std::printf("%s\n", capture_usage().c_str());
         std::exit(0);
     case parse_version:
-        std::printf("%s\n", capture_version);
+        std::printf("%s\n", capture_version().c_str());
         std::exit(0);
     case parse_error:
-        std::fprintf(stderr, "capture: %s (capture --help)\n", error.c_str());
+        std::fprintf(stderr, "%s: %s (%s --help)\n", capture_name, error.c_str(), capture_name);
         std::exit(2);
     case parse_ok:
         break;
     }
     OutputKind kind;
     if (!output_kind_of(options.output, &kind, &error)) {
-        std::fprintf(stderr, "capture: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s (%s --help)\n", capture_name, error.c_str(), capture_name);
         std::exit(2);
     }
     const CaptureSpan span = capture_span(options);

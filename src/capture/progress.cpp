@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "capture/capture_options.h"
+
 double monotonic_seconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -33,7 +35,7 @@ void show_progress(Progress* progress, long done) {
     const double left_seconds =
         speed > 0.0 ? static_cast<double>(progress->total - done) / progress->fps / speed : 0.0;
     const long left = static_cast<long>(left_seconds + 0.5);
-    std::fprintf(stderr, "\rcapture: %s %ld of %ld, %.2fx real time, %ld:%02ld left ",
+    std::fprintf(stderr, "\r%s: %s %ld of %ld, %.2fx real time, %ld:%02ld left ", capture_name,
                  progress->what, done, progress->total, speed, left / 60, left % 60);
 }
 

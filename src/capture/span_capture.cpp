@@ -63,7 +63,9 @@ std::string failure_of(const SpanWorker& w, int status, const std::string& outpu
         return "the process drawing " + frames + " was ended by signal " +
                std::to_string(WTERMSIG(status));
     std::string said = last_line_of_log(w.log_fd);
-    const std::string prefix = "capture: ";
+    // It speaks of itself by the name of the file it was run from (program_path's).
+    const std::string program = program_path();
+    const std::string prefix = program.substr(program.rfind('/') + 1) + ": ";
     if (said.rfind(prefix, 0) == 0) said.erase(0, prefix.size());
     if (said.empty())
         return "the process drawing " + frames + " failed with status " +

@@ -398,9 +398,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
 
 // What script(1) copies of capture run on a terminal of its own; without one capture is
 // quiet (the container tests).
-std::string shown_on_a_terminal(const std::string& options, const std::string& output) {
+std::string shown_on_a_terminal(const std::string& options, const std::string& output,
+                                const std::string& program = "") {
+    std::vector<std::string> words = capture_command();
+    if (!program.empty()) words.back() = program;
     std::string command;
-    for (const std::string& word : capture_command()) command += word + " ";
+    for (const std::string& word : words) command += word + " ";
     return command_output("script -qefc \"" + command + options + " '" + output + "'\" /dev/null");
 }
 
@@ -426,5 +429,107 @@ TEST(CaptureProgress, ShowsTheFramesBeforeTheStartOnALineOfTheirOwn) {
     EXPECT_LT(end_of_lead_in, shown.find("\rcapture: frame "));
     EXPECT_LT(shown.find("x real time, 0:00 left", lead_in), end_of_lead_in) << shown;
     EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
+}
+}  // namespace
+
+namespace {
+// Installed, capture is vantrel-tollmere-capture: it speaks of itself by the name it was run
+// as wherever it names itself, so that the hint a user copies runs it.
+struct NameCase {
+    const char* name;
+    std::vector<std::string> args;  // "OUT" stands for a path in the test's directory
+    std::string begins;             // what its words (standard error, else output) begin with
+    bool small_disk = false;        // OUT/small a disk of 1 MiB (on_small_disk)
+};
+
+class CaptureName : public testing::TestWithParam<NameCase> {};
+
+const std::string installed = "vantrel-tollmere-capture";
+
+TEST_P(CaptureName, IsTheOneItWasRunAsWhereverItSpeaksOfItself) {
+    const NameCase& c = GetParam();
+    ScratchDir dir;
+    std::filesystem::create_symlink(CAPTURE_BINARY, dir / installed);
+    std::string said;
+    if (c.args.empty()) {
+        // The progress line, on a terminal.
+        said = shown_on_a_terminal("--seconds 0.5 --fps 30", dir / "p.mkv", dir / installed);
+    } else {
+        CaptureCall call = capture_call(with_output(c.args, dir));
+        call.program = dir / installed;
+        if (c.small_disk) call.script = on_small_disk(dir, "size=1m");
+        const CaptureEnd end = run_capture(call);
+        said = end.err.empty() ? end.out : end.err;
+    }
+    EXPECT_EQ(said.rfind(c.begins, 0), 0u) << said;
+    // No other name: with every mention of the installed one gone (and of the test's
+    // directory, whose name has the word too), "capture" is nowhere.
+    std::string rest = said;
+    for (const std::string& known : {dir.path.string(), installed})
+        for (std::size_t at; (at = rest.find(known)) != std::string::npos;)
+            rest.erase(at, known.size());
+    EXPECT_EQ(rest.find("capture"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureName,
+    testing::Values(
+        NameCase{"Usage", {"--help"}, "usage: " + installed + " [--seconds N]"},
+        NameCase{"Version", {"--version"}, installed + " (Vantrel - Tollmere) " + DEMO_VERSION},
+        NameCase{"BadOption", {"--frames", "9", "OUT/a.mkv"}, installed + ": unknown option"},
+        NameCase{"BadKind", {"OUT/a.avi"}, installed + ": unknown kind of output"},
+        NameCase{"Failure", {"OUT/missing/a.mkv"}, installed + ": no directory "},
+        // A span's process says it first, in its own name, which its runner's replaces.
+        NameCase{"FailedSpan",
+                 {"--jobs", "3", "--seconds", "3", "OUT/small/a.mkv"},
+                 installed + ": cannot write ",
+                 true},
+        NameCase{"Progress", {}, "\r" + installed + ": frame "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The usage's lines are laid out under the name, however long it is.
+TEST(CaptureName, LaysTheUsageOutUnderIt) {
+    ScratchDir dir;
+    std::filesystem::create_symlink(CAPTURE_BINARY, dir / installed);
+    CaptureCall call = capture_call({"--help"});
+    call.program = dir / installed;
+    const std::string usage = run_capture(call).out;
+    const std::string indent(std::string("usage: ").size() + installed.size(), ' ');
+    EXPECT_NE(usage.find("\n" + indent + " [--size WxH|"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\n" + indent + " [--] OUTPUT.mp4"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\n       " + installed + " -h|--help|--version\n"), std::string::npos)
+        << usage;
+    for (std::size_t at = 0, end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << usage.substr(at, end - at);
+}
+// The man page is of the installed program: whatever it sets in bold (a command, an example,
+// what --version prints) names it so, as a user types it. Its prose may speak of a capture.
+TEST(CaptureName, IsTheInstalledOneInTheManPagesCommands) {
+    std::ifstream page(std::string(SOURCE_DIR) + "/packaging/capture.1");
+    ASSERT_TRUE(page) << "no packaging/capture.1";
+    int commands = 0;
+    for (std::string line; std::getline(page, line);) {
+        if (line.empty() || line[0] != '.') continue;
+        for (std::size_t at = line.find("capture"); at != std::string::npos;
+             at = line.find("capture", at + 1)) {
+            const bool installed_name =
+                at >= 17 && line.compare(at - 17, 17, "vantrel-tollmere-") == 0;
+            EXPECT_TRUE(installed_name) << line;
+            commands += installed_name;
+        }
+    }
+    EXPECT_GE(commands, 8);  // the synopsis, the examples, --version's line and the hint
+    // And --version's line is the one the installed program prints.
+    ScratchDir dir;
+    std::filesystem::create_symlink(CAPTURE_BINARY, dir / installed);
+    CaptureCall call = capture_call({"--version"});
+    call.program = dir / installed;
+    const std::string version = run_capture(call).out;
+    std::ifstream again(std::string(SOURCE_DIR) + "/packaging/capture.1");
+    const std::string text((std::istreambuf_iterator<char>(again)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(".RB \\(lq \"" + version.substr(0, version.size() - 1) + "\" \\(rq,"),
+              std::string::npos)
+        << version;
 }
 }  // namespace
