@@ -6,7 +6,7 @@
 // (flock) for as long as the capture that made it runs, which the kernel ends however the
 // capture ends, SIGKILL and the OOM killer included. A capture to OUTPUT first removes what
 // is left beside it of captures to the same OUTPUT whose lock it can take: those no longer
-// run.
+// run. A lock it cannot take is a capture to OUTPUT still running, and it refuses to start.
 
 #include <string>
 
@@ -21,8 +21,9 @@ struct CaptureOutput {
     int work_lock = -1;
 };
 
-// Checks that OUTPUT can be made, removes what earlier captures to it that no longer run left
-// beside it, and makes its temporary; false with a message otherwise.
+// Checks that OUTPUT can be made and that no other capture is writing it, removes what
+// earlier captures to it that no longer run left beside it, and makes its temporary; false
+// with a message otherwise.
 bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* out,
                     std::string* error);
 // OUTPUT as the user names it: a directory with its slash.
