@@ -59,8 +59,10 @@ bool start_frame_writer(FrameWriter* writer, Encoder* encoder, bool to_yuv) {
 int next_frame_slot(FrameWriter* writer, const std::atomic<int>* stop) {
     pthread_mutex_lock(&writer->lock);
     // A signal does not end a condition wait: look at the stop flag ten times a second.
-    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots)
+    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots) {
+        ++writer->slot_waits;
         wait_a_tenth_of_a_second_at_most(&writer->changed, &writer->lock);
+    }
     const int slot = writer->failed || *stop ? -1 : static_cast<int>(writer->taken++ % frame_slots);
     pthread_mutex_unlock(&writer->lock);
     return slot;
