@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct GoodInput {
     std::vector<std::string> args;  // run in the test's directory, where old.mkv is a file
     std::string written;            // the name the capture has in it afterwards
-    bool directory;                 // of frames, or else a file
+    const char* codec;              // its video's, or "" for a directory of frames
 };
 
 class CaptureGoodInput : public testing::TestWithParam<GoodInput> {};
@@ -159,26 +159,33 @@ TEST_P(CaptureGoodInput, WritesTheOutputItNames) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"old.mkv", c.written}));
-    if (c.directory) {
+    if (*c.codec == '\0') {
         EXPECT_TRUE(std::filesystem::exists(dir / (c.written + "/000000.png")));
     } else {
-        EXPECT_EQ(stream_facts(dir / c.written, "v:0")["codec_name"], "ffv1");
+        EXPECT_EQ(stream_facts(dir / c.written, "v:0")["codec_name"], c.codec);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CaptureGoodInput,
-    testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", false},
-                    GoodInput{{"--seconds=0.05", "--", "--fps/"}, "--fps", true},
+    testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", "ffv1"},
+                    GoodInput{{"--seconds=0.05", "--", "--fps/"}, "--fps", ""},
                     // Beginnings of the names, and a decimal without its leading 0.
-                    GoodInput{{"--sec", "0.05", "--j=1", "short.mkv"}, "short.mkv", false},
-                    GoodInput{{"--se=.05", "--st", "0.5", "start.mkv"}, "start.mkv", false},
-                    GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", true},
+                    GoodInput{{"--sec", "0.05", "--j=1", "short.mkv"}, "short.mkv", "ffv1"},
+                    GoodInput{{"--se=.05", "--st", "0.5", "start.mkv"}, "start.mkv", "ffv1"},
+                    GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", ""},
                     // An existing file is replaced, without a word.
-                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false},
+                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", "ffv1"},
                     // The most spans there may be, and the fewest.
-                    GoodInput{{"--jobs=16", "--seconds", "0.3", "many.mkv"}, "many.mkv", false},
-                    GoodInput{{"--jobs", "1", "--seconds", "0.05", "one.mkv"}, "one.mkv", false}),
+                    GoodInput{{"--jobs=16", "--seconds", "0.3", "many.mkv"}, "many.mkv", "ffv1"},
+                    GoodInput{{"--jobs", "1", "--seconds", "0.05", "one.mkv"}, "one.mkv", "ffv1"},
+                    // The kinds in any case, as the usage promises, in one process and in
+                    // spans.
+                    GoodInput{{"--seconds", "0.05", "UPPER.MKV"}, "UPPER.MKV", "ffv1"},
+                    GoodInput{{"--seconds", "0.05", "mixed.Mp4"}, "mixed.Mp4", "h264"},
+                    GoodInput{{"--seconds", "0.05", "mixed.mP4"}, "mixed.mP4", "h264"},
+                    GoodInput{{"--jobs=2", "--seconds", "0.3", "SPANS.MP4"}, "SPANS.MP4", "h264"},
+                    GoodInput{{"--jobs=2", "--seconds", "0.3", "spans.mKv"}, "spans.mKv", "ffv1"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct InfoOption {
