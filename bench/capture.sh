@@ -14,7 +14,8 @@
 # every core, the frames drawn at 1920x1080 with the picture fitted in. The quality is the PSNR and SSIM (ffmpeg's psnr and ssim filters, in RGB)
 # of each .mp4 against a lossless .mkv of the same span, and the .mp4's size. Also measures
 # when the live show draws its first frame, which capture's first frame time stands for.
-# Then capture's CPU while its ffmpeg is held up (stopped), against its CPU while drawing.
+# Then what a frame before --start costs against a frame kept, and capture's CPU while its
+# ffmpeg is held up (stopped), against its CPU while drawing.
 # Ends with "name: value" lines. First of all it times the frame conversion alone, a 1080p
 # frame on one core on each instruction set, against the conversion as it was
 # (bench/capture/yuv_frame_bench.cpp; its baseline is built from the history by cmake).
@@ -194,6 +195,35 @@ held_round() {
 echo "Capture's CPU while its encoder is behind (ffmpeg stopped), against its CPU while drawing:"
 for ((i = 1; i <= rounds; i++)); do held_round "$i" 2>/dev/null; done
 
+# lead_in_round ROUND: what a frame before --start costs (drawn into a single pixel and
+# dropped) against a frame kept (drawn, read back, encoded), in one process: the wall time
+# of a capture of one frame at LEAD_IN_SECONDS (20) in, and of LEAD_IN_SECONDS from the start,
+# each less that of one frame from the start, a frame each; appended to $work/lead_in as ms.
+# The spans' plan counts on the ratio (lead_in_cost in src/capture/span_capture.cpp), and
+# a late --start takes the lead-in's cost times its frames.
+lead_in_seconds=${LEAD_IN_SECONDS:-20}
+wall_ms() {
+    local started ended
+    started=$(date +%s%N)
+    env -u DISPLAY "$build/capture" --jobs 1 --fps 60 "$@" "$work/lead_in.mkv" ||
+        fail "capture $* failed"
+    ended=$(date +%s%N)
+    echo $(((ended - started) / 1000000))
+}
+lead_in_round() {
+    local i=$1 one late long
+    one=$(wall_ms --seconds 0.01)
+    late=$(wall_ms --start "$lead_in_seconds" --seconds 0.01)
+    long=$(wall_ms --seconds "$lead_in_seconds")
+    awk -v one="$one" -v late="$late" -v long="$long" -v n=$((lead_in_seconds * 60)) -v i="$i" \
+        -v out="$work/lead_in" 'BEGIN {
+        lead = (late - one) / n; kept = (long - one) / n
+        printf "%.6g %.6g\n", lead, kept >> out
+        printf "  round %d: %.3f ms a frame before the start, %.3f ms a frame kept\n", i, lead, kept }'
+}
+echo "A frame before --start against a frame kept, $lead_in_seconds s of frames, one process:"
+for ((i = 1; i <= rounds; i++)); do lead_in_round "$i"; done
+
 # The .mp4s against the lossless frames, both turned into RGB the same way (BT.709, limited
 # range, chroma interpolated to full size) and paired by frame number.
 env -u DISPLAY "$build/capture" --seconds "$seconds" --fps 60 "$work/lossless.mkv" ||
@@ -240,6 +270,9 @@ FIGURES
 }
 figures new "" one_process
 cat <<FIGURES
+capture_lead_in_ms_per_frame: $(column 1 lead_in | awk '{ printf "%.3f", $1 }')
+capture_kept_ms_per_frame: $(column 2 lead_in | awk '{ printf "%.3f", $1 }')
+capture_lead_in_vs_kept: $(awk -v a="$(column 1 lead_in)" -v b="$(column 2 lead_in)" 'BEGIN { printf "%.3f", a / b }')
 capture_cpu_drawing: $(column 1 held | awk '{ printf "%.3f", $1 }')
 capture_cpu_encoder_behind: $(column 2 held | awk '{ printf "%.4f", $1 }')
 capture_cpu_encoder_behind_vs_drawing: $(awk -v a="$(column 2 held)" -v b="$(column 1 held)" 'BEGIN { printf "%.4f", a / b }')

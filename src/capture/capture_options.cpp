@@ -1,3 +1,6 @@
+// capture's command line read as getopt_long reads a GNU tool's, its numbers and sizes
+// checked, the range of frames and samples it asks for, the kind of output its OUTPUT
+// names, and the usage and version it prints under the name it was run as.
 #include "capture/capture_options.h"
 
 #include <getopt.h>
@@ -119,13 +122,13 @@ bool set_option(int id, const char* value, CaptureOptions* options, std::string*
     const std::string name = option_name(id);
     if (id == option_size) return set_size(value, options, error);
     if (id == option_jobs) {
-        int jobs = 0;
-        if (!parse_whole(value, &jobs) || jobs < 1 || jobs > max_capture_jobs) {
-            *error = "--jobs must be a whole number from 1 to " + std::to_string(max_capture_jobs) +
-                     ", not '" + value + "'";
+        int spans = 0;
+        if (!parse_whole(value, &spans) || spans < 1 || spans > max_capture_spans) {
+            *error = "--jobs must be a whole number from 1 to " +
+                     std::to_string(max_capture_spans) + ", not '" + value + "'";
             return false;
         }
-        options->jobs = jobs;
+        options->spans = spans;
         return true;
     }
     double x = 0.0;
@@ -218,19 +221,20 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options
     return parse_ok;
 }
 
-CaptureSpan capture_span(const CaptureOptions& options) {
-    CaptureSpan span{};
-    span.fps = options.fps;
-    span.first_frame = std::lround(options.start * options.fps);
-    span.frames = std::max(1L, std::lround(options.seconds * options.fps));
-    if (options.segment) {
-        span.first_frame = options.segment_first;
-        span.frames = options.segment_frames;
+CaptureRange capture_range(const CaptureOptions& options) {
+    CaptureRange range{};
+    range.fps = options.fps;
+    range.first_frame = std::lround(options.start * options.fps);
+    range.frames = std::max(1L, std::lround(options.seconds * options.fps));
+    if (options.span_process) {
+        range.first_frame = options.span_first;
+        range.frames = options.span_frames;
     }
     // Frame i and sample i * rate / fps are the same moment of the show.
-    span.first_sample = std::lround(static_cast<double>(span.first_frame) * music_rate / span.fps);
-    span.samples = std::lround(static_cast<double>(span.frames) * music_rate / span.fps);
-    return span;
+    range.first_sample =
+        std::lround(static_cast<double>(range.first_frame) * music_rate / range.fps);
+    range.samples = std::lround(static_cast<double>(range.frames) * music_rate / range.fps);
+    return range;
 }
 
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error) {

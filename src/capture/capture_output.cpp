@@ -1,3 +1,6 @@
+// OUTPUT and the hidden names beside it: the checks before a capture starts (its directory,
+// another capture writing it), the locked temporary and spans' directory, what killed
+// captures left removed, and the rename that makes the finished capture OUTPUT.
 #include "capture/capture_output.h"
 
 #include <dirent.h>

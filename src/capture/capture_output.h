@@ -16,7 +16,7 @@ struct CaptureOutput {
     OutputKind kind;
     std::string path;       // OUTPUT as given, without a trailing slash
     std::string temp_path;  // beside it: a file, or a directory for frames and music
-    std::string work_path;  // beside it too, for a capture in spans: their segments and music
+    std::string work_path;  // beside it too, for a capture in spans: their files and music
     int temp_lock = -1;     // descriptors holding the lock on each
     int work_lock = -1;
 };
@@ -31,7 +31,7 @@ std::string output_as_given(const CaptureOutput& out);
 // The temporary becomes OUTPUT (replacing a file, or an empty directory, of that name).
 bool commit_output(CaptureOutput* out, std::string* error);
 // `message` (ffmpeg's or a span's words) with every mention of `part` (a temporary, a
-// segment) made one of `output`, which is the name the user knows.
+// span's file) made one of `output`, which is the name the user knows.
 std::string said_of_output(std::string message, const std::string& part, const std::string& output);
 // Makes the directory for the parts of a capture in spans; false with a message otherwise.
 bool make_work_directory(CaptureOutput* out, std::string* error);

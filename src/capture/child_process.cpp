@@ -1,3 +1,6 @@
+// Running capture's helper programs (ffmpeg, Xvfb, its own spans' processes): fork and exec
+// with their descriptors mapped, their own process group, death with capture; waiting for
+// and stopping them; the last words of their logs.
 #include "capture/child_process.h"
 
 #include <fcntl.h>

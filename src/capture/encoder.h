@@ -25,24 +25,24 @@ struct Encoder {
     int write_error = 0;
 };
 
-enum EncoderJob {
+enum EncoderTask {
     encode_frames_and_music,
-    encode_frames,  // into a span's segment: NUT, whose 1/fps time base joins exactly
+    encode_frames,  // into a span's file: NUT, whose 1/fps time base joins exactly
     encode_music,   // into the music's own file, encoded as the whole file would have it
-    join_spans,     // `inputs` names the segments' list and the music's file; copies both
+    join_spans,     // `inputs` names the spans' list and the music's file; copies both
 };
 
 struct JoinInputs {
-    std::string span_list;  // ffmpeg's concat list, with each segment's exact duration
+    std::string span_list;  // ffmpeg's concat list, with each span's exact duration
     std::string music;
 };
 
-// ffmpeg's command line for the output kind and job, writing to `target`.
+// ffmpeg's command line for the output kind and task, writing to `target`.
 std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::string& target,
-                                           EncoderJob job, const JoinInputs& inputs);
-// The pipes it has are those its job reads: frames for the frames, music for the music. An
-// Encoder used before (its ffmpeg finished) may be started again for the next job.
-bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderJob job,
+                                           EncoderTask task, const JoinInputs& inputs);
+// The pipes it has are those its task reads: frames for the frames, music for the music. An
+// Encoder used before (its ffmpeg finished) may be started again for the next task.
+bool start_encoder(OutputKind kind, int fps, const std::string& target, EncoderTask task,
                    const JoinInputs& inputs, Encoder* encoder, std::string* error);
 // Writes `rows` rows of `row_bytes` each, the first at `first` and each next `step` bytes
 // on (negative for glReadPixels' bottom-up rows, so that none is copied to turn the

@@ -1,3 +1,5 @@
+// The thread that converts (for an .mp4) and writes each read-back frame to ffmpeg's pipe,
+// and the slots the drawing hands it frames in, waited for asleep while ffmpeg is behind.
 #include "capture/frame_writer.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The progress line on a terminal: frames done of all, speed in show seconds a wall second,
+// the time left; four times a second at most, under the name capture was run as.
 #include "capture/progress.h"
 
 #include <time.h>

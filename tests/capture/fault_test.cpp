@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--help=1"}, 2, "--help takes no value"},
         BadInput{{"--version=1", "OUT/show.mkv"}, 2, "--version takes no value"},
         // The spans' own processes are given their frames otherwise: no option of a user's.
-        BadInput{{"--segment", "0:10", "OUT/seg.mp4"}, 2, "unknown option --segment ("},
-        BadInput{{"--segment"}, 2, "unknown option --segment ("},
+        BadInput{{"--span", "0:10", "OUT/span.mp4"}, 2, "unknown option --span ("},
+        BadInput{{"--span"}, 2, "unknown option --span ("},
         // A name that says no kind of output, as ffmpeg refuses it.
         BadInput{{"--seconds", "0.05", "show"},
                  2,
@@ -251,7 +251,7 @@ std::string on_small_disk(const ScratchDir& dir, const std::string& options, int
 struct FullDiskCase {
     const char* name;
     const char* output;
-    const char* jobs;
+    const char* spans;
     const char* seconds;
     int left_kib;  // room left on the disk as capture starts; -1: all of it (1 MiB)
 };
@@ -266,12 +266,12 @@ TEST_P(CaptureFullDisk, EndsItWithTheReasonOfOutputAndLeavesNothing) {
     const FullDiskCase& c = GetParam();
     ScratchDir dir;
     const std::string output = dir / (std::string("small/") + c.output);
-    CaptureCall call = capture_call({"--jobs", c.jobs, "--seconds", c.seconds, output});
+    CaptureCall call = capture_call({"--jobs", c.spans, "--seconds", c.seconds, output});
     call.script = on_small_disk(dir, "size=1m", c.left_kib);
     const CaptureEnd end = run_capture(call);
     EXPECT_EQ(end.how, exited_with(1)) << end.err;
     // Said of OUTPUT, which the user named, not of the hidden temporary it is made under
-    // nor of a span's segment.
+    // nor of a span's file.
     expect_one_line(end.err, "capture: cannot write " + output + ": No space left on device\n");
     EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary nor the spans' directory
 }
@@ -363,9 +363,10 @@ TEST_P(CaptureFfmpegDying, MidwayEndsItAndLeavesNothing) {
         EXPECT_FALSE(process_exists(helper.pid)) << helper.name << " is left running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"), [](const auto& info) {
-    return std::string(info.index == 0 ? "OneProcess" : "InSpans");
-});
+INSTANTIATE_TEST_SUITE_P(Spans, CaptureFfmpegDying, testing::Values("1", "3"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "OneProcess" : "InSpans");
+                         });
 
 // Ctrl-C, a hang-up and a termination request midway: each ends capture as a death by the
 // signal once it has cleaned up, its line said, its helpers gone and nothing written.
