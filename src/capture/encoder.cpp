@@ -21,7 +21,8 @@
 #include "capture/frame_size.h"
 
 namespace {
-// A frame is 2.3 MB; the larger the pipe, the longer drawing and encoding overlap.
+// A frame of the design size is 3.1 MB as BGRA, 1.2 MB as 4:2:0; the larger the pipe, the
+// longer drawing and encoding overlap.
 constexpr int pipe_bytes = 1 << 20;
 
 void append(std::vector<std::string>* to, std::initializer_list<const char*> args) {
@@ -71,10 +72,11 @@ std::vector<std::string> encoder_arguments(OutputKind kind, int fps, const std::
         append(&a, {"-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt",
                     kind == output_mp4 ? "yuv420p" : "bgr0"});
         // The .mp4's frames are BT.709 in limited range already, and said so on the way in:
-        // an ffmpeg that negotiates colours between its input and the encoder (7.0 on)
+        // an ffmpeg that negotiates colours between its input and the encoder (7.1 does)
         // otherwise takes untagged frames for BT.601 and converts them to the BT.709 the
-        // encoder is asked for, which moves every colour (3 to 5 dB off the lossless frames),
-        // and writes the primaries and transfer as the frames have them: unknown.
+        // encoder is asked for, which moves every colour (6 to 8 dB further from the
+        // lossless frames, below tests/capture/frames_test.cpp's bound), and writes the
+        // primaries and transfer as the frames have them: unknown.
         if (kind == output_mp4) append(&a, bt709_limited);
         a.insert(a.end(), {"-video_size", size, "-framerate", rate, "-i", "pipe:0"});
     }
