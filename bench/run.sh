@@ -199,7 +199,8 @@ for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
 done
 for name in capture_speed capture_speed_2_cores capture_frame_share_draw capture_frame_share_read \
     capture_frame_share_wait capture_frame_share_rest capture_mp4_psnr_db capture_mp4_ssim \
-    capture_speed_one_process capture_speed_1080p yuv_frame_ms; do
+    capture_speed_one_process capture_speed_1080p yuv_frame_ms capture_cpu_encoder_behind_vs_drawing \
+    capture_lead_in_vs_kept; do
     grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/capture" ||
         fail "a figure was not measured: $name"
 done

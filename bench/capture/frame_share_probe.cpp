@@ -1,7 +1,7 @@
 // LD_PRELOAD probe for capture: where its main thread's wall time goes, from exec to exit,
 // in four parts that add up to it:
-//   draw_ns  drawing frames: from capture setting GLFW's timer for a frame (glfwSetTime)
-//            until it reads the frame back or sets the timer for the next;
+//   draw_ns  drawing frames: from the clear that begins each frame (glClear, the frame's first
+//            OpenGL call) until capture reads the frame back or clears for the next;
 //   read_ns  reading frames back: inside glReadPixels and glMapBuffer (the pixel buffer
 //            objects' mapping, which waits for the renderer to finish the frame);
 //   wait_ns  waiting for the encoder: the main thread's condition waits, which it makes only
@@ -63,11 +63,11 @@ void* timed_map(unsigned target, unsigned access) {
 }
 }  // namespace
 
-extern "C" void glfwSetTime(double t) {
-    static const auto set = real<void (*)(double)>("glfwSetTime");
+extern "C" void glClear(unsigned mask) {
+    static const auto clear = real<void (*)(unsigned)>("glClear");
     enter(drawing);
     if (first_start < 0) first_start = phase_start;
-    set(t);
+    clear(mask);
 }
 
 extern "C" void glReadPixels(int x, int y, int w, int h, unsigned format, unsigned type,

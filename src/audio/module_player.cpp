@@ -1,11 +1,10 @@
-// The module player: libxmp over the embedded music, set up to mix at the level the output
-// gain expects, rendering one stereo frame per call and repeating the song without end.
+// The module player: libxmp over the module bytes it is given, set up to mix at the level the
+// output gain expects, rendering one stereo frame per call and repeating the song without
+// end. It knows nothing of where its frames go: the native stream, capture's file and the
+// page all play them.
 #include "audio/module_player.h"
 
 #include <cstdlib>
-
-#include "audio/stream.h"
-#include "base/assets.h"
 
 namespace {
 
@@ -72,12 +71,10 @@ void render_module_frame(ModulePlayer* player, float frame[2]) {
     frame[1] = sample[1] * sample_scale;
 }
 
-void create_module_player_from(const unsigned char* module, int length) {
-    ModulePlayer* const player = load_module_player(module, length, music_rate);
-    if (!player) std::exit(1);
-    audio_output.player = player;
-    // Without a stream nothing is played and the gain stays 1.0.
-    if (audio_output.running) audio_output.gain = playback_gain;
+void render_module_frames(ModulePlayer* player, float* stereo, long frames, float gain) {
+    for (long i = 0; i < frames; ++i, stereo += 2) {
+        render_module_frame(player, stereo);
+        stereo[0] *= gain;
+        stereo[1] *= gain;
+    }
 }
-
-void create_module_player() { create_module_player_from(music_xm, music_xm_size); }

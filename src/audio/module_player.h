@@ -1,6 +1,6 @@
 #pragma once
 // The module replayer: libxmp behind one handle, rendering one stereo frame per call at the
-// level the output gain expects, and its creation over the embedded music at start-up.
+// level the output gain expects.
 
 #include <xmp.h>
 
@@ -27,9 +27,7 @@ ModulePlayer* load_module_player(const unsigned char* bytes, int length, int rat
 // One stereo frame, left then right. Silence is 0; a full-scale sample at full volume
 // panned hard to one side gives 0.25 on that side, so four channels reach 1.0 together.
 void render_module_frame(ModulePlayer* player, float frame[2]);
-
-// The show's player over the embedded module, into audio_output with its gain: exit(1) when
-// the replayer refuses the module.
-void create_module_player();
-// The same over any module bytes.
-void create_module_player_from(const unsigned char* module, int length);
+// `frames` stereo frames, interleaved left and right, each multiplied by `gain`: the music as
+// it is heard, which the native stream, capture and the page all render through this (with
+// playback_gain, but for a native show without a stream).
+void render_module_frames(ModulePlayer* player, float* stereo, long frames, float gain);

@@ -1,14 +1,17 @@
 // The sound side's connection to PulseAudio: the context and the corked playback stream,
-// the audio thread that iterates their main loop, the first frame's hand-over that uncorks
-// the stream, and the write callback that fills it from the module player.
+// the audio thread that iterates their main loop, the show's player made over the embedded
+// module, the first frame's hand-over that uncorks the stream, and the write callback that
+// fills it from the player.
 #include "audio/stream.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
 #include "audio/module_player.h"
+#include "base/assets.h"
 
 // Constant-initialised, so it is ready before any code of the show runs.
 constinit AudioOutput audio_output;
@@ -131,6 +134,16 @@ void start_audio_output() {
     pthread_create(&audio_output.thread, nullptr, audio_thread_main, nullptr);
 }
 
+void create_module_player_from(const unsigned char* module, int length) {
+    ModulePlayer* const player = load_module_player(module, length, music_rate);
+    if (!player) std::exit(1);
+    audio_output.player = player;
+    // Without a stream nothing is played and the gain stays 1.0.
+    if (audio_output.running) audio_output.gain = playback_gain;
+}
+
+void create_module_player() { create_module_player_from(music_xm, music_xm_size); }
+
 bool audio_is_playing() {
     // pa_stream_is_corked gives 1 for corked and a negative code when it cannot tell:
     // both count as not playing.
@@ -177,14 +190,7 @@ void on_stream_write(pa_stream* s, std::size_t nbytes, void* /*userdata*/) {
             pa_stream_cancel_write(s);
             return;
         }
-        float* frame = static_cast<float*>(buffer);
-        for (std::size_t i = 0; i < frames; ++i, frame += 2) {
-            render_module_frame(player, frame);
-            if (gain != 1.0f) {
-                frame[0] *= gain;
-                frame[1] *= gain;
-            }
-        }
+        render_module_frames(player, static_cast<float*>(buffer), static_cast<long>(frames), gain);
         pa_stream_write(s, buffer, frames * frame_bytes, nullptr, 0, PA_SEEK_RELATIVE);
         frames_left -= frames;
     }

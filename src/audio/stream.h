@@ -34,6 +34,11 @@ extern AudioOutput audio_output;
 // On any failure, and when the server has not made the stream ready within a second and a
 // half, audio output stays absent and the show runs silent.
 void start_audio_output();
+// The show's player over the embedded module, into audio_output with its gain: exit(1) when
+// the replayer refuses the module.
+void create_module_player();
+// The same over any module bytes.
+void create_module_player_from(const unsigned char* module, int length);
 bool audio_is_playing();
 void resume_audio();
 void* audio_thread_main(void* unused);

@@ -3,10 +3,10 @@
 // the fixed design area and DemoState, the one mutable record of the picture side.
 //
 // DemoState is zero at process start but for the two starting values written below. Its
-// single instance, demo_state, is defined with start-up (core/startup.cpp). Every field is
-// written and read on the main thread only: GLFW, the OpenGL context, the timeline and the
-// key callback all live there. The audio thread never touches it; its own record is
-// AudioOutput (audio/stream.h).
+// single instance, demo_state, is defined with the timeline (core/timeline.cpp), which every
+// host runs. Every field is written and read on the main thread only: GLFW (natively), the
+// OpenGL context, the timeline and the key callback all live there. The audio thread never touches
+// it; its own record is AudioOutput (audio/stream.h).
 
 // The fixed area the show is designed in: the window's content size, and every coordinate
 // of the drawing. A framebuffer of another size (full screen without a mode switch) shows

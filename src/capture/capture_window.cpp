@@ -1,3 +1,6 @@
+// The show's hidden window and scene under capture: the frames drawn with the show's own
+// render_frame (into a framebuffer object of the frame's size when it is not the window's,
+// into a single pixel before --start) and read back through pixel buffer objects.
 #include "capture/capture_window.h"
 
 #include <GLFW/glfw3.h>
@@ -10,6 +13,8 @@
 #include "capture/frame_clock.h"
 #include "capture/frame_size.h"
 #include "capture/frame_writer.h"
+#include "core/scene.h"
+#include "core/show_host.h"
 #include "core/startup.h"
 #include "core/timeline.h"
 
@@ -151,7 +156,7 @@ bool open_capture_window(std::string* error) {
     return true;
 }
 
-void draw_capture_frame(long frame, int fps, bool kept) {
+bool draw_capture_frame(long frame, int fps, bool kept) {
     // A frame that is thrown away is drawn into a single pixel: the show's state moves on
     // exactly as in a full frame, all of it on the CPU, while the rasteriser has next to
     // nothing to fill.
@@ -159,9 +164,10 @@ void draw_capture_frame(long frame, int fps, bool kept) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 1, 1);
     }
-    hold_frame_time(capture_frame_time(frame, fps));
-    render_frame();
+    hold_frame_time(frame_time_at(frame, fps));
+    const bool drawn = render_frame();
     if (!kept) glDisable(GL_SCISSOR_TEST);
+    return drawn;
 }
 
 void read_capture_frame(int slot) {

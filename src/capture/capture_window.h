@@ -9,7 +9,8 @@
 bool open_capture_window(std::string* error);
 // Frame `frame` of the show (counted from its first) at `fps`: the timer held at its time.
 // A frame not `kept` (before the start) is drawn only as far as the show's state needs.
-void draw_capture_frame(long frame, int fps, bool kept);
+// False when it could not be drawn (the font texture could not be made).
+[[nodiscard]] bool draw_capture_frame(long frame, int fps, bool kept);
 // Starts reading the back buffer (BGRA, bottom row first, frame_size, capture/frame_size.h)
 // into read-back slot `slot` (0 to frame_slots - 1, capture/frame_writer.h), whose previous
 // frame must be written by then. Into a pixel buffer object when the driver has them, so

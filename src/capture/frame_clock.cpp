@@ -1,23 +1,15 @@
+// Capture's side of the seam: a clock that reads what it was last set to.
 #include "capture/frame_clock.h"
 
-#include <GLFW/glfw3.h>
-
-extern "C" double __real_glfwGetTime();
-extern "C" double __wrap_glfwGetTime();
+#include "core/show_host.h"
 
 namespace {
-bool holding = false;
 double held_time = 0.0;
+
+double held_frame_time() { return held_time; }
 }  // namespace
 
-double capture_frame_time(long frame, int fps) {
-    return capture_first_frame_time + static_cast<double>(frame) / fps;
-}
-
 void hold_frame_time(double t) {
-    glfwSetTime(t);
     held_time = t;
-    holding = true;
+    show_host = {held_frame_time, nullptr};
 }
-
-double __wrap_glfwGetTime() { return holding ? held_time : __real_glfwGetTime(); }

@@ -1,3 +1,6 @@
+// The capture's music: the show's module player rendered offline at the show's playback
+// gain, from the capture's first sample, written to ffmpeg's music pipe from a thread of
+// its own.
 #include "capture/music_writer.h"
 
 #include <unistd.h>
@@ -30,10 +33,11 @@ void* write_music(void* argument) {
     static float block[2 * block_frames];
     // The player has no sample-exact seek: the music before the start is rendered and dropped.
     for (long left = music->first_sample; left > 0 && !music->cancelled; left -= block_frames)
-        render_music(music->player, block, left < block_frames ? left : block_frames);
+        render_module_frames(music->player, block, left < block_frames ? left : block_frames,
+                             playback_gain);
     for (long left = music->samples; left > 0 && !music->cancelled; left -= block_frames) {
         const long frames = left < block_frames ? left : block_frames;
-        render_music(music->player, block, frames);
+        render_module_frames(music->player, block, frames, playback_gain);
         if (!write_all(music->fd, block, static_cast<std::size_t>(frames) * 2 * sizeof(float),
                        &music->write_error))
             break;
@@ -43,14 +47,6 @@ void* write_music(void* argument) {
     return nullptr;
 }
 }  // namespace
-
-void render_music(ModulePlayer* player, float* stereo, long frames) {
-    for (long i = 0; i < frames; ++i, stereo += 2) {
-        render_module_frame(player, stereo);
-        stereo[0] *= playback_gain;
-        stereo[1] *= playback_gain;
-    }
-}
 
 bool start_music_writer(MusicWriter* music, int fd, long first_sample, long samples,
                         std::string* error) {

@@ -29,5 +29,3 @@ bool finish_music_writer(MusicWriter* music);
 // Stops the writer within a block, wherever it is (an hour of music before --start takes
 // a while to render), and waits for it.
 void cancel_music_writer(MusicWriter* music);
-// Fills `frames` stereo frames of the track from its current place, gain applied.
-void render_music(ModulePlayer* player, float* stereo, long frames);

@@ -3,20 +3,17 @@
 #include "core/startup.h"
 
 #include <GLFW/glfw3.h>
-#include <GL/gl.h>
 #include <cstdlib>
 
 #include "audio/module_player.h"
 #include "audio/stream.h"
-#include "base/assets.h"
 #include "base/demo_state.h"
 #include "core/input.h"
+#include "core/native_host.h"
+#include "core/scene.h"
 #include "core/show_end.h"
+#include "core/show_host.h"
 #include "core/timeline.h"
-#include "render/cube.h"
-#include "render/texture.h"
-
-DemoState demo_state;
 
 void on_glfw_error(int /*code*/, const char* /*description*/) {
     // The show prints nothing; GLFW failures are seen through glfwInit and
@@ -42,14 +39,6 @@ void set_window_hints() {
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
 }
 
-void set_fixed_gl_state() {
-    // The depth test is never enabled: back-face culling alone hides the cube's far side,
-    // and drawing order is the layering of a frame.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-}
-
 bool create_show_window() {
     set_window_hints();
     demo_state.window =
@@ -61,21 +50,6 @@ bool create_show_window() {
     // X11 has no scaling between the two.
     glfwSetFramebufferSizeCallback(demo_state.window, on_framebuffer_size);
     glfwMakeContextCurrent(demo_state.window);
-    return true;
-}
-
-bool set_up_scene() {
-    demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
-    if (!demo_state.logo_texture) return false;
-
-    set_fixed_gl_state();
-
-    // The cube is drawn from the first frame of the main scene on; without one there
-    // is no show to give.
-    demo_state.cube_mesh = build_cube_mesh();
-    if (!demo_state.cube_mesh) return false;
-
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     return true;
 }
 
@@ -91,6 +65,7 @@ void start_up() {
     apply_window_mode();
     start_audio_output();
     create_module_player();
+    show_host = native_host;
 }
 }  // namespace
 
@@ -101,7 +76,11 @@ void run_demo() {
     catch_ending_signals();
     // No frame cap and no swap interval of our own: the driver's default paces the loop.
     while (!glfwWindowShouldClose(demo_state.window) && !ending_signal()) {
-        render_frame();
+        // The one failure a frame can meet: the font could not be made.
+        if (!render_frame()) {
+            give_screen_back();
+            std::exit(1);
+        }
         glfwSwapBuffers(demo_state.window);
         glfwPollEvents();
     }

@@ -5,12 +5,7 @@ void on_glfw_error(int code, const char* description);
 // glfwInit on X11, whichever other window systems this GLFW could use; false without an X
 // display.
 bool start_glfw_on_x11();
-void set_window_hints();    // the four hints the show's window is made with
-void set_fixed_gl_state();  // culling and winding, set once for the whole run
+void set_window_hints();  // the four hints the show's window is made with
 // The show's window, its key callback and its context made current; false without one.
 bool create_show_window();
-// What the first frame draws with, in the current context: the logo texture, the fixed GL
-// state, the cube and the black clear colour. The show and capture both start with it;
-// false when the texture or the cube cannot be made.
-bool set_up_scene();
 [[noreturn]] void run_demo();

@@ -1,19 +1,22 @@
 // The per-frame timeline: frame times, the show's start on the first frame, the drawing
-// order of a frame and the curtain that switches to the main scene.
+// order of a frame and the curtain that switches to the main scene. Every host runs it
+// (core/show_host.h), so the show's record lives here too.
 #include "core/timeline.h"
 
-#include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
 
-#include "audio/stream.h"
 #include "base/assets.h"
 #include "base/demo_state.h"
+#include "core/show_host.h"
 #include "render/cube.h"
 #include "render/projection.h"
 #include "render/text.h"
 #include "render/texture.h"
+
+DemoState demo_state;
+ShowHost show_host;
 
 namespace {
 constexpr float half_height = 384.0f;
@@ -24,9 +27,10 @@ constexpr float curtain_length = 3.1415927f;
 
 void update_frame_time() {
     demo_state.time_prev = demo_state.time_now;
-    // Seconds since glfwInit, not since the first frame: the first delta is the whole
-    // start-up, which nothing reads because the scroller is not running yet.
-    demo_state.time_now = static_cast<float>(glfwGetTime());
+    // The host's clock does not start at the first frame (natively it counts from GLFW's
+    // start): the first delta is whatever came before, which nothing reads because the
+    // scroller is not running yet.
+    demo_state.time_now = static_cast<float>(show_host.frame_time());
     demo_state.time_delta = demo_state.time_now - demo_state.time_prev;
 }
 
@@ -58,8 +62,8 @@ void draw_logo() {
 
 void start_show() {
     demo_state.logo_on = false;
-    // The stream was connected corked, so music and pictures start on the same frame.
-    resume_audio();
+    // The music waits for this word, so music and pictures start together.
+    if (show_host.show_starts) show_host.show_starts(demo_state.time_now);
     demo_state.curtain_on = true;
     demo_state.curtain_start = demo_state.time_now;
 }
@@ -93,7 +97,7 @@ void render_curtain() {
     glPopMatrix();
 }
 
-void render_frame() {
+bool render_frame() {
     update_frame_time();
     if (demo_state.active_scene != 0) {
         start_show();
@@ -113,10 +117,11 @@ void render_frame() {
 
     set_ortho_projection(design_width, design_height);
     glPushMatrix();
-    draw_scroller();
+    const bool font_made = draw_scroller();
     if (demo_state.logo_on) draw_logo();
     if (demo_state.curtain_on) render_curtain();
     // The text begins at the right edge with the next frame, as after a switch at the peak.
     if (late_switch) reset_scroller();
     glPopMatrix();
+    return font_made;
 }

@@ -4,7 +4,6 @@
 
 #include <GL/gl.h>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/assets.h"
@@ -18,11 +17,12 @@ constexpr int cell_height = 16;
 constexpr int cells_per_row = 32;
 }  // namespace
 
-void draw_glyph(int code, int zoom, float x, float y) {
-    // Made on first use: nothing before the main scene needs the font.
+bool draw_glyph(int code, int zoom, float x, float y) {
+    // Made on first use: nothing before the main scene needs the font. Tried again at the
+    // next glyph should it fail; each host ends the show on the first failure.
     if (!demo_state.font_texture) {
         demo_state.font_texture = load_bitmap_texture(font_bmp, font_bmp_size);
-        if (!demo_state.font_texture) std::exit(1);
+        if (!demo_state.font_texture) return false;
     }
     const int byte = code & 0xff;
     const int left = (byte % cells_per_row) * cell_width;
@@ -31,6 +31,7 @@ void draw_glyph(int code, int zoom, float x, float y) {
     const int top = (byte / cells_per_row) * cell_height;
     draw_sprite(demo_state.font_texture, left, top, top + cell_height, left + cell_width,
                 zoom * cell_width, x, y, zoom * cell_height);
+    return true;
 }
 
 namespace {
@@ -48,7 +49,7 @@ void update_colors(float t) {
     }
 }
 
-void draw_text() {
+bool draw_text() {
     demo_state.pen_x = 0.0f;
     demo_state.pen_y = 0.0f;
     for (const unsigned char* p = demo_state.scroll_text; *p; ++p) {
@@ -65,12 +66,14 @@ void draw_text() {
         default: {
             // Only glyphs that can touch the frame are drawn: at most 36 a frame.
             const float gx = demo_state.scroll_x + demo_state.pen_x;
-            if (gx <= right_edge && gx >= -advance)
-                draw_glyph(*p, zoom, gx, demo_state.scroll_y + demo_state.pen_y);
+            if (gx <= right_edge && gx >= -advance &&
+                !draw_glyph(*p, zoom, gx, demo_state.scroll_y + demo_state.pen_y))
+                return false;
             demo_state.pen_x += advance;
         }
         }
     }
+    return true;
 }
 }  // namespace
 
@@ -82,18 +85,19 @@ void reset_scroller() {
     demo_state.scroll_y = static_cast<float>(design_height) * 0.87f;
 }
 
-void draw_scroller() {
+bool draw_scroller() {
     update_colors(demo_state.time_now);
-    if (!demo_state.scroll_text) return;
+    if (!demo_state.scroll_text) return true;
     glPushMatrix();
     // One colour per glyph corner, in the sprite's vertex order; they multiply the texels.
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(3, GL_FLOAT, 0, demo_state.scroll_colors);
-    draw_text();
+    const bool drawn = draw_text();
     // The move follows the drawing: a frame shows where the previous one left the text.
     demo_state.scroll_x -= demo_state.scroll_speed * demo_state.time_delta;
     if (demo_state.scroll_x < static_cast<float>(demo_state.scroll_text_length * -30))
         reset_scroller();
     glDisableClientState(GL_COLOR_ARRAY);
     glPopMatrix();
+    return drawn;
 }

@@ -20,13 +20,12 @@ bool start_music_blocks(int rate) {
 }
 
 void render_music_block(float* block) {
-    float* left = block;
-    float* right = block + music_block_frames;
+    static float stereo[2 * music_block_frames];
+    render_module_frames(music_player, stereo, music_block_frames, playback_gain);
+    // The worklet's output wants the channels apart.
     for (int i = 0; i < music_block_frames; ++i) {
-        float frame[2];
-        render_module_frame(music_player, frame);
-        left[i] = frame[0] * playback_gain;
-        right[i] = frame[1] * playback_gain;
+        block[i] = stereo[2 * i];
+        block[music_block_frames + i] = stereo[2 * i + 1];
     }
 }
 

@@ -12,19 +12,15 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include "audio/stream.h"
-#include "base/assets.h"
 #include "base/demo_state.h"
+#include "core/scene.h"
+#include "core/show_host.h"
 #include "core/timeline.h"
-#include "render/cube.h"
-#include "render/texture.h"
 #include "web/fixed_function.h"
 #include "web/show_clock.h"
 #ifdef DEMO_WEB_MUSIC
 #include "web/web_audio.h"
 #endif
-
-DemoState demo_state;
 
 namespace {
 
@@ -41,29 +37,20 @@ struct PageShow {
 };
 PageShow page;
 
-// What start-up makes once and a show started again keeps: the logo, the cube and (once made)
-// the font.
-bool set_up_scene() {
-    demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
-    demo_state.cube_mesh = build_cube_mesh();
-    return demo_state.logo_texture && demo_state.cube_mesh;
+// The show from its beginning, over what set_up_scene made once; the page is the timeline's
+// host from here on. The music was started by the user's gesture and the clock waits for it
+// to be heard, so the show's start has nothing left to tell the page.
+void reset_show() {
+    reset_fixed_function();
+    restart_scene();
+    show_host = {show_clock_time, nullptr};
 }
 
-// DemoState as at process start, and OpenGL's state as start-up leaves it, but for what
-// set_up_scene made.
-void reset_show() {
-    DemoState fresh{};  // zero but for its starting values, as the global is at process start
-    fresh.logo_texture = demo_state.logo_texture;
-    fresh.cube_mesh = demo_state.cube_mesh;
-    fresh.font_texture = demo_state.font_texture;
-    fresh.framebuffer_width = demo_state.framebuffer_width;
-    fresh.framebuffer_height = demo_state.framebuffer_height;
-    demo_state = fresh;
-    reset_fixed_function();
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+// The frame could not be drawn: the font texture could not be made. The page says so and
+// draws no more.
+void stop_on_failed_frame() {
+    page.phase = ShowPhase::ended;
+    EM_ASM(page_cannot_draw());
 }
 
 bool music_heard() {
@@ -97,7 +84,10 @@ void on_animation_frame() {
 #endif
     const bool first = page.first_frame_ms == 0.0;
     if (first) page.first_frame_ms = emscripten_get_now();
-    render_frame();
+    if (!render_frame()) {
+        stop_on_failed_frame();
+        return;
+    }
     if (first) {
         page.first_frame_show_time = demo_state.time_now;
         // The first frame of a show from the beginning starts the curtain itself.
@@ -106,10 +96,6 @@ void on_animation_frame() {
 }
 
 }  // namespace
-
-// The native show uncorks its stream on the first frame; here the music was started by the
-// user's gesture and the clock waits for it, so the first frame has nothing left to start.
-void resume_audio() {}
 
 extern "C" {
 
@@ -154,8 +140,8 @@ EMSCRIPTEN_KEEPALIVE void web_hold_frames(int fps) {
 // for the whole frame; the earlier frames have all been drawn, as the scroller needs.
 // Returns the frame's number.
 EMSCRIPTEN_KEEPALIVE long web_draw_test_frame() {
-    hold_show_clock(held_frame_time(page.test_frame, page.test_fps));
-    render_frame();
+    hold_show_clock(frame_time_at(page.test_frame, page.test_fps));
+    if (!render_frame()) stop_on_failed_frame();
     return page.test_frame++;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "capture/frame_clock.h"
+#include "core/show_host.h"
 #include "capture_process.h"
 #include "media.h"
 #include "scratch_dir.h"
@@ -23,13 +24,12 @@ constexpr int switch_frame = 92;
 constexpr int scene_frame = 230;
 
 // The frames the live path draws when frame j comes at t0 + j / fps, for the wanted j.
-std::vector<Frame> live_frames(const std::vector<int>& wanted,
-                               double t0 = capture_first_frame_time) {
+std::vector<Frame> live_frames(const std::vector<int>& wanted, double t0 = first_frame_time) {
     prepare_show();
     std::vector<Frame> frames;
     for (int j = 0, next = 0; next < static_cast<int>(wanted.size()); ++j) {
         hold_frame_time(t0 + static_cast<double>(j) / fps);
-        render_frame();
+        EXPECT_TRUE(render_frame());
         if (j == wanted[static_cast<std::size_t>(next)]) {
             frames.push_back(read_frame());
             ++next;

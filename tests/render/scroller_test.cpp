@@ -6,6 +6,8 @@
 #include "bmp_file.h"
 #include "base/assets.h"
 #include "base/demo_state.h"
+#include "capture/frame_clock.h"
+#include "core/timeline.h"
 #include "gl_window.h"
 #include "render/projection.h"
 #include "render/text.h"
@@ -46,7 +48,7 @@ TEST(Glyphs, EachCodeDrawsItsOwnCell) {
     start_frame();
     glColor3f(1.0f, 1.0f, 1.0f);
     for (const Case& c : cases)
-        draw_glyph(c.code, c.zoom, static_cast<float>(c.x), static_cast<float>(c.y));
+        EXPECT_TRUE(draw_glyph(c.code, c.zoom, static_cast<float>(c.x), static_cast<float>(c.y)));
     const Frame f = read_frame();
     for (const Case& c : cases) expect_glyph_at(f, font, c.code, c.zoom, c.x, c.y);
     int differing = 0;
@@ -58,7 +60,7 @@ TEST(Glyphs, EachCodeDrawsItsOwnCell) {
 
 TEST(Scroller, ColoursAtTimeZero) {
     reset_demo_state();
-    draw_scroller();  // no text: colours only, no GL needed
+    EXPECT_TRUE(draw_scroller());  // no text: colours only, no GL needed
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(demo_state.scroll_colors[i * 3 + 0], 0.6f) << i;
         EXPECT_FLOAT_EQ(demo_state.scroll_colors[i * 3 + 1], 1.0f) << i;
@@ -90,7 +92,7 @@ TEST(Scroller, CornerColoursCycleAtTheirOwnRates) {
     reset_demo_state();
     for (const CornerColour& c : cases) {
         demo_state.time_now = c.t;
-        draw_scroller();
+        EXPECT_TRUE(draw_scroller());
         EXPECT_NEAR(demo_state.scroll_colors[c.corner * 3 + c.channel], c.value, 2e-4)
             << "t " << c.t << ", corner " << c.corner << ", channel " << c.channel;
     }
@@ -120,7 +122,7 @@ TEST_P(ScrollerEdges, GlyphsAreDrawnFromMinusThirtyToTheRightEdge) {
     reset_demo_state();
     demo_state.scroll_text = text("w");
     demo_state.scroll_x = GetParam().x;
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_EQ(demo_state.font_texture != nullptr, GetParam().drawn) << GetParam().x;
 }
 
@@ -136,24 +138,24 @@ TEST(Scroller, MovesBySpeedTimesDeltaAndWrapsPastItsWholeWidth) {
     reset_scroller();
     start_frame();
     demo_state.time_delta = 0.0f;
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_EQ(demo_state.scroll_x, 1024.0f);
     demo_state.time_delta = 0.5f;
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_FLOAT_EQ(demo_state.scroll_x, 1024.0f - 135.0f);
     // A long stall moves it just as far as the time says, with no limit.
     demo_state.time_delta = 20.0f;
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_FLOAT_EQ(demo_state.scroll_x, 1024.0f - 135.0f - 5400.0f);
 
     const float width = 30.0f * static_cast<float>(scroll_message_size);
     demo_state.scroll_x = -width + 1.0f;
     demo_state.time_delta = 1.0f / 540.0f;  // half a pixel: still on the last glyph
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_LT(demo_state.scroll_x, -width + 1.0f);
     EXPECT_GE(demo_state.scroll_x, -width);
     demo_state.time_delta = 0.01f;
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_EQ(demo_state.scroll_x, 1024.0f);
 }
 
@@ -175,7 +177,7 @@ TEST_P(ScrollerWrap, RestartsAtTheRightEdgeOnlyOncePastTheWholeWidth) {
     const float width = 30.0f * static_cast<float>(scroll_message_size);
     demo_state.scroll_x = -width + GetParam().from;
     demo_state.time_delta = 0.5f / 270.0f;
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     if (GetParam().restarts) {
         EXPECT_EQ(demo_state.scroll_x, 1024.0f);
     } else {
@@ -194,7 +196,7 @@ TEST(Scroller, EmptyTextRestartsWheneverItDropsBelowZero) {
     demo_state.scroll_text = text("");
     reset_scroller();
     demo_state.time_delta = 4.0f;  // 1080 pixels: from 1024 to -56
-    draw_scroller();
+    EXPECT_TRUE(draw_scroller());
     EXPECT_EQ(demo_state.scroll_x, 1024.0f);
 }
 
@@ -206,7 +208,7 @@ TEST(Scroller, LineFeedStartsALowerLineAndCarriageReturnTakesNoRoom) {
     demo_state.scroll_x = 120.0f;
     demo_state.scroll_y = 60.0f;
     start_frame();
-    draw_scroller();  // t = 0: every corner white-cyan (0.6, 1, 1)
+    EXPECT_TRUE(draw_scroller());  // t = 0: every corner white-cyan (0.6, 1, 1)
     const Frame f = read_frame();
     // At t = 0 the corners are (0.6, 1, 1): white texels come out (153, 255, 255).
     auto lit = [&](int x, int y) { return f.count(x, y, x + 30, y + 48, Rgb{153, 255, 255}, 1); };
@@ -226,20 +228,24 @@ TEST(Scroller, LineFeedStartsALowerLineAndCarriageReturnTakesNoRoom) {
     EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
 }
 
-TEST(ScrollerDeathTest, FontThatCannotBeMadeEndsWithStatusOne) {
-    // The window, and with it the GL driver's worker threads, is made in the child: a child
-    // forked from a process already running them keeps any lock one of them held at that
-    // moment, taken for good, and once waited so until its time-out (under the sanitizers, at
-    // the suite's load). Re-executing the test instead would not run under emulation, where
-    // the cross-built binary cannot be executed directly.
-    EXPECT_EXIT(
-        {
-            open_test_window();
-            reset_demo_state();
-            // With no context current no texture name can be made.
-            glfwMakeContextCurrent(nullptr);
-            draw_glyph('A', 3, 0.0f, 0.0f);
-        },
-        testing::ExitedWithCode(1), "");
+TEST(Scroller, FontThatCannotBeMadeFailsTheFrameForItsHostToEnd) {
+    open_test_window();
+    reset_demo_state();
+    // With no context current no texture name can be made.
+    glfwMakeContextCurrent(nullptr);
+    EXPECT_FALSE(draw_glyph('A', 3, 0.0f, 0.0f));
+    EXPECT_EQ(demo_state.font_texture, nullptr);
+    // A main-scene frame, whose scroller needs the font, tells its host.
+    demo_state.active_scene = 0;
+    demo_state.scroll_text = scroll_message;
+    reset_scroller();
+    hold_frame_time(10.0);
+    EXPECT_FALSE(render_frame());
+    // Tried again at the next glyph, which finds the font made once it can be.
+    open_test_window();
+    EXPECT_TRUE(draw_glyph('A', 3, 0.0f, 0.0f));
+    EXPECT_NE(demo_state.font_texture, nullptr);
+    hold_frame_time(10.1);
+    EXPECT_TRUE(render_frame());
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/demo_state.h"
+#include "core/scene.h"
 #include "core/startup.h"
 #include "fitted_picture.h"
 

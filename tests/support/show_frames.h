@@ -1,12 +1,12 @@
 #pragma once
-// Frames of the show at chosen timer values, drawn by the real render_frame in the test
-// window, with the textures and mesh start-up would have made; and the same set-up for
-// the cube alone. The timer is held at the chosen value for the whole frame, as capture
-// holds it (capture/frame_clock.h): a test that draws frames links with
-// CAPTURE_CLOCK_LINK_OPTION, and the frame's time is exactly the one asked for, however
-// long the machine takes to draw it.
+// Frames of the show at chosen times, drawn by the real render_frame in the test window,
+// with the textures and mesh start-up would have made; and the same set-up for the cube
+// alone. The clock is held at the chosen time for the whole frame, as capture holds it
+// (capture/frame_clock.h), so the frame's time is exactly the one asked for, however long
+// the machine takes to draw it.
 
 #include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
 
 #include "base/assets.h"
 #include "base/demo_state.h"
@@ -31,8 +31,8 @@ inline void prepare_show() {
     demo_state.logo_texture = load_bitmap_texture(logo_bmp, logo_bmp_size);
 }
 
-// Holds GLFW's timer at t and renders one frame into the back buffer.
+// Holds the show's clock at t and renders one frame into the back buffer.
 inline void frame_at(double t) {
     hold_frame_time(t);
-    render_frame();
+    EXPECT_TRUE(render_frame()) << "the frame at " << t << " s could not be drawn";
 }
