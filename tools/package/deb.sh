@@ -76,15 +76,14 @@ for row in "${packages[@]}"; do
     find "$root" -type d -exec chmod 0755 {} +
     find "$root" -type f -exec chmod 0644 {} +
     chmod 0755 "$root"/usr/bin/*
+    # dpkg-shlibdeps knows the package's folder by its DEBIAN folder.
+    mkdir -m 0755 "$root/DEBIAN"
     (cd "$build" && dpkg-shlibdeps -T"debian/$package.substvars" -e"debian/$package/usr/bin/$package") ||
         fail "dpkg-shlibdeps could not tell what $package links"
-    # Installed-Size is dpkg-gencontrol's own count of the installed files, made before the
-    # control files are there.
+    # Installed-Size is dpkg-gencontrol's own count of the folder, the files and the empty
+    # DEBIAN folder, as in a package debhelper builds (its md5sums come after).
     (cd "$build" && dpkg-gencontrol -p"$package" -v"$version" -T"debian/$package.substvars" \
-        -P"debian/$package" -O"debian/$package.control" "${maintainer[@]}") ||
-        fail "dpkg-gencontrol could not write $package's control file"
-    mkdir -m 0755 "$root/DEBIAN"
-    mv "$work/$package.control" "$root/DEBIAN/control"
+        -P"debian/$package" "${maintainer[@]}") || fail "dpkg-gencontrol could not write $package's control file"
     (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
     chmod 0644 "$root"/DEBIAN/*
     find "$root" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
