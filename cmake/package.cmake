@@ -14,10 +14,6 @@ set(DEMO_CAPTURE_PACKAGE_NAME vantrel-tollmere-capture)
 # software centres list it.
 set(DEMO_APPSTREAM_ID org.vantrel.tollmere)
 
-# Directories made by the install get the usual modes whatever the umask.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 set(package_data ${CMAKE_SOURCE_DIR}/packaging)
 set(package_build ${CMAKE_BINARY_DIR}/packaging)
 

@@ -71,11 +71,10 @@ for row in "${packages[@]}"; do
     root=$work/$package
     DESTDIR=$(realpath -m "$root") cmake --install "$build" --component "$component" --prefix /usr --strip >/dev/null
     [ -x "$root/usr/bin/$package" ] || fail "the install put no usr/bin/$package in $root"
-    # The usual modes, as Debian's packaging tools set them: the programs and the folders
-    # 0755, everything else 0644, however the build's umask made them.
+    # The install gives each file its mode, but makes the folders as the umask says (CMake
+    # 3.25's CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS included): every folder 0755, as
+    # Debian's packaging tools make them.
     find "$root" -type d -exec chmod 0755 {} +
-    find "$root" -type f -exec chmod 0644 {} +
-    chmod 0755 "$root"/usr/bin/*
     # dpkg-shlibdeps knows the package's folder by its DEBIAN folder.
     mkdir -m 0755 "$root/DEBIAN"
     (cd "$build" && dpkg-shlibdeps -T"debian/$package.substvars" -e"debian/$package/usr/bin/$package") ||
@@ -85,8 +84,6 @@ for row in "${packages[@]}"; do
     (cd "$build" && dpkg-gencontrol -p"$package" -v"$version" -T"debian/$package.substvars" \
         -P"debian/$package" "${maintainer[@]}") || fail "dpkg-gencontrol could not write $package's control file"
     (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
-    chmod 0644 "$root"/DEBIAN/*
-    find "$root" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
     dpkg-deb --root-owner-group --build "$root" "$build" >/dev/null || fail "dpkg-deb could not pack $package"
     deb=$build/${package}_${version}_$(dpkg --print-architecture).deb
     [ -f "$deb" ] || fail "dpkg-deb made no $deb"
