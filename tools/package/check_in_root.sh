@@ -172,7 +172,11 @@ did_without() {
         if [[ "$name" == /* ]]; then [ -e "$name" ]; else ldconfig -p | awk -v n="$name" '$1 == n { f = 1 } END { exit !f }'; fi &&
             fail "$2 looked for $name, which is there only once the Recommends are installed"
     done < "$1.missing"
-    echo "   $2 looked for none of the Recommends' files: $(paste -sd' ' "$1.missing")"
+    if [ -s "$1.missing" ]; then
+        echo "   $2 needs none of them: what it looked for in vain is not there still ($(paste -sd' ' "$1.missing"))"
+    else
+        echo "   $2 found everything it looked for"
+    fi
 }
 
 step "installing the X server and clients the checks use"
