@@ -6,18 +6,18 @@
 # names and nothing of the other's: the show no ffmpeg and no X server.
 #
 # Then proves that each package's Depends hold what it needs to run, whatever it only
-# recommends: installs the show, then capture, each with --no-install-recommends, noting
-# what each brought; only then the X server and clients the checks drive it with. Runs the
-# show's desktop entry command on a private Xvfb screen until its window shows the purple
-# main scene, ends it with Escape and expects status 0 and nothing printed; has capture
-# encode a second of the show to .mp4 on that screen. The dynamic loader's log of each run
-# (LD_DEBUG) must show every program and library they ran, ffmpeg's included, owned by a
-# package their own install brought, none by the checks' tools; and once the Recommends
-# are installed too, none of what they looked for in vain may be there (or they would have
-# done without something they need). Then records a second to .mkv without a display, on
-# the Xvfb capture starts itself (what it recommends xvfb for). Last, removes and purges
-# both and checks nothing of them is left. Prints one line per step; the first failure
-# ends it with status 1.
+# recommends: installs the show alone with --no-install-recommends, notes what it brought,
+# and only then the X server and clients the checks drive it with; runs the show's desktop
+# entry command on a private Xvfb screen until its window shows the purple main scene,
+# ends it with Escape and expects status 0 and nothing printed. Then installs capture the
+# same way and has it encode a second of the show to .mp4 on that screen. The dynamic
+# loader's log of each run (LD_DEBUG) must show every program and library they ran,
+# ffmpeg's included, owned by a package their own install brought, none by the checks'
+# tools; and once the Recommends are installed too, none of what they looked for in vain
+# may be there (or they would have done without something they need). Then records a
+# second to .mkv without a display, on the Xvfb capture starts itself (what it recommends
+# xvfb for). Last, removes and purges both and checks nothing of them is left. Prints one
+# line per step; the first failure ends it with status 1.
 set -euo pipefail
 
 [ $# -eq 2 ] && [ -f "$1" ] && [ -f "$2" ] || { echo "usage: $0 SHOW.deb CAPTURE.deb" >&2; exit 2; }
@@ -86,21 +86,21 @@ installed() {
     done
 }
 
-# Each package alone, without its Recommends; what the system holds then is all the
-# package may rely on when it runs.
-for package in "$show" "$capture"; do
-    step "installing $package with apt-get --no-install-recommends"
-    deb=$show_deb
-    [ "$package" = "$capture" ] && deb=$capture_deb
-    apt_quiet install -y --no-install-recommends "$deb"
-    installed "$package"
-    [ -x "/usr/bin/$package" ] || fail "/usr/bin/$package is not executable"
-    installed_now > "$work/$package.brought"
-done
+# The show alone, without its Recommends, as one who wants only the show installs it; what
+# the system holds then is all the show may rely on when it runs. capture's own install,
+# which comes after the show's run, is what apt would add to that, read now: once the
+# checks' tools are installed, apt would no longer name what they brought already.
+step "installing $show with apt-get --no-install-recommends"
+apt_quiet install -y --no-install-recommends "$show_deb"
+installed "$show"
+[ -x "/usr/bin/$show" ] || fail "/usr/bin/$show is not executable"
+installed_now > "$work/$show.brought"
+{ cat "$work/$show.brought"; would_install --no-install-recommends "$capture_deb"; } | sort -u > "$work/$capture.brought"
 for p in xvfb ffmpeg; do
     grep -qx "$p" "$work/$show.brought" && fail "$show brought $p"
 done
-grep -qx xvfb "$work/$capture.brought" && fail "$capture brought xvfb, which it only recommends"
+grep -qx ffmpeg "$work/$capture.brought" || fail "$capture would not bring ffmpeg"
+grep -qx xvfb "$work/$capture.brought" && fail "$capture would bring xvfb, which it only recommends"
 
 desktop=/usr/share/applications/$show.desktop
 entry() { sed -n "s/^$1=//p" "$desktop"; }
@@ -156,7 +156,7 @@ accounted() {
         owner=$(owner_of "$path")
         [ -n "$owner" ] || owner=$(owner_of "$(realpath "$path")")
         [ -n "$owner" ] || fail "$who ran $path, which no package owns"
-        grep -qx "$owner" "$brought" || fail "$who ran $path from $owner, which only the checks' tools brought"
+        grep -qx "$owner" "$brought" || fail "$who ran $path from $owner, which its own install did not bring"
         seen[$owner]=1
     done < "$work/asked"
     echo "   ran $(awk '$1 == "program" { print $2 }' "$work/asked" | sort -u | paste -sd' ') and" \
@@ -164,13 +164,13 @@ accounted() {
         "looked for $(wc -l < "$prefix.missing") more in vain"
 }
 
-# did_without LOG_PREFIX WHO: nothing accounted() found missing is there now that the
-# packages' Recommends are installed: what WHO looked for in vain, it does without.
+# did_without LOG_PREFIX WHO: nothing accounted() found missing is there now that both
+# packages and their Recommends are installed: what WHO looked for in vain, it does without.
 did_without() {
     local name
     while read -r name; do
         if [[ "$name" == /* ]]; then [ -e "$name" ]; else ldconfig -p | awk -v n="$name" '$1 == n { f = 1 } END { exit !f }'; fi &&
-            fail "$2 looked for $name, which is there only once the Recommends are installed"
+            fail "$2 looked for $name in vain, which the two packages bring with their Recommends: its Depends lack it"
     done < "$1.missing"
     if [ -s "$1.missing" ]; then
         echo "   $2 needs none of them: what it looked for in vain is not there still ($(paste -sd' ' "$1.missing"))"
@@ -252,6 +252,11 @@ show_pid=""
 [ ! -s "$work/show.out" ] && [ ! -s "$work/show.err" ] || fail "the show printed something"
 echo "   window $window ('$title', class '$wm_class'): the main scene (corners $colours); Escape ended the show with status 0"
 accounted "$work/loader/show" "$work/$show.brought" "the show"
+
+step "installing $capture with apt-get --no-install-recommends"
+apt_quiet install -y --no-install-recommends "$capture_deb"
+installed "$capture"
+[ -x "/usr/bin/$capture" ] || fail "/usr/bin/$capture is not executable"
 
 step "$capture encoding a second to .mp4 on that screen"
 status=0
