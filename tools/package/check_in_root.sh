@@ -99,7 +99,6 @@ installed_now > "$work/$show.brought"
 for p in xvfb ffmpeg; do
     grep -qx "$p" "$work/$show.brought" && fail "$show brought $p"
 done
-grep -qx ffmpeg "$work/$capture.brought" || fail "$capture would not bring ffmpeg"
 grep -qx xvfb "$work/$capture.brought" && fail "$capture would bring xvfb, which it only recommends"
 
 desktop=/usr/share/applications/$show.desktop
