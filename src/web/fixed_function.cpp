@@ -64,7 +64,7 @@ struct Matrix {
     float m[16];  // column-major, as OpenGL keeps it
 };
 
-// Depths OpenGL 1.1 guarantees at least; the show nests four modelview levels.
+// Depths OpenGL 1.1 guarantees at least; the show's modelview stack is three deep at most.
 constexpr int modelview_depth = 32;
 constexpr int projection_depth = 2;
 

@@ -57,7 +57,7 @@ BREAKS = {
     "a modelview stack too shallow for the show": (
         "a push past the depth, reported on the page's console",
         "constexpr int modelview_depth = 32;",
-        "constexpr int modelview_depth = 3;"),
+        "constexpr int modelview_depth = 2;"),
     "GL_CLAMP left as is": (
         "WebGL refuses the wrap mode: the textures stay incomplete",
         "        value = GL_CLAMP_TO_EDGE;",
