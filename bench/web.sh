@@ -19,7 +19,7 @@ rounds=${WEB_ROUNDS:-3}
 seconds=${WEB_SECONDS:-3}
 budget=65536
 # A main-scene frame's WebGL calls: the layer's aim, where the per-draw layer it replaced
-# made 892 (src/web/fixed_function.cpp).
+# made 892 (docs/web.md, "The GL layer").
 calls_bound=60
 # Bytes a frame: each vertex and index the main scene can draw uploaded once, at the layer's
 # 40 bytes a vertex and 2 an index: the cube (24 vertices, 36 indices), 36 glyphs and the logo

@@ -2,7 +2,8 @@
 # libxmp.sh [OUT]: libxmp for WebAssembly, built with emscripten from Debian's own source
 # package of the version the native build links (libxmp-dev), so that the page plays the
 # same samples as the show. Installs OUT/lib/libxmp.a and OUT/include/xmp.h (OUT defaults
-# to build/web/libxmp); does nothing when OUT already holds that version.
+# to build/web/libxmp); does nothing when OUT already holds that version, built by this
+# script and libxmp_core_formats.c as they are.
 #
 # The source comes through an apt configuration of its own under OUT: this machine's
 # Debian sources (tools/fresh/sources.sh) turned into deb-src entries, with their own lists
@@ -26,7 +27,8 @@ version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$arch" 2>/dev/null) |
     fail "libxmp-dev is not installed (tools/install_packages.sh installs it)"
 [ -n "$version" ] || fail "cannot read libxmp-dev's source version"
 stamp="$out/version"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
+recipe=$(cat "$0" "$top/tools/web/libxmp_core_formats.c" | md5sum | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version $recipe" ] &&
     [ -f "$out/lib/libxmp.a" ] && [ -f "$out/include/xmp.h" ]; then
     exit 0
 fi
@@ -81,7 +83,9 @@ src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -
 # link. The archive gives the page only the objects its calls reach. configure still makes
 # the compiler line and the platform's defines. snprintf and vsnprintf are ours
 # (core_snprintf, core_vsnprintf in the same file): libxmp formats only names and numbers,
-# and the C library's printf would be a tenth of the page.
+# and the C library's printf, floating point and all, would be a large part of the page
+# (docs/web.md, "The page's size").
+# shellcheck disable=SC2016  # a make rule, expanded by make
 printf 'print-%%:\n\t@echo $($*)\n' > "$work/print.mk"
 read_list() { make -s -f "$1" -f "$work/print.mk" "print-$2"; }
 (
@@ -119,4 +123,4 @@ cp "$src/libxmp.a" "$out/lib/libxmp.a"
 # For emscripten the header includes emscripten.h inside its extern "C" block, which C++
 # cannot compile; included first, its guard makes that inner include empty.
 { echo '#include <emscripten.h>'; cat "$src/include/xmp.h"; } > "$out/include/xmp.h"
-echo "$version" > "$stamp"
+echo "$version $recipe" > "$stamp"

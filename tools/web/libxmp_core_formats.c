@@ -5,7 +5,8 @@
      being an XM;
    - snprintf and vsnprintf, under names of their own, which the library is compiled to call:
      it formats only names and numbers (a tracker's name, "%s XM %d.%02d"), and the C
-     library's printf, floating point and all, would be a tenth of the page. */
+     library's printf, floating point and all, would be a large part of the page
+     (docs/web.md, "The page's size"). */
 #include <stdarg.h>
 #include <stddef.h>
 
