@@ -84,12 +84,13 @@ struct DrawState {
     int viewport[4];
 };
 
-// One vertex as the shader reads it.
+// One vertex as the shader reads it, in the layout webgl_start gives WebGL.
 struct Vertex {
     float position[4];  // clip space
     float color[4];
     float texcoord[2];
 };
+static_assert(sizeof(Vertex) == 40);
 
 enum CommandKind { draw_command, clear_command };
 struct Command {

@@ -3,7 +3,7 @@
 
 Each break is one edit of src/web/fixed_function.cpp in a copy of the sources, built with
 the page's own build into a folder of its own; frames_test.py must then fail. Not part of
-./test.sh (a build and a frames run each, some three minutes in all): run it after changing
+./test.sh (a build and a frames run each, some eight minutes in all): run it after changing
 the layer or the frames test.
 
   fault_breaks.py CAPTURE_PROGRAM WORK_DIR [NAME...]
