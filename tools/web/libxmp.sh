@@ -74,8 +74,8 @@ apt-get "${apt_options[@]}" -qq update >"$work/apt-update.log" 2>&1 ||
 src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
 [ -n "$src" ] || fail "apt-get source gave no libxmp folder"
 
-# The core player: the objects of libxmp's own lists, src/Makefile's SRC_OBJS and
-# src/loaders/Makefile's LOADERS_OBJS (read by make from the files themselves), less every
+# The core player: the objects of libxmp's own lists, SRC_OBJS in the Makefile of its src
+# folder and LOADERS_OBJS in that of src's loaders (read by make from the files), less every
 # format's loader but XM's, with our table of loaders (tools/web/libxmp_core_formats.c) in
 # place of the library's format.c. LIBXMP_CORE_PLAYER leaves the other formats' extras
 # (extras.c, med_extras.c and their kin) uncompilable: what does not compile so is no part of
@@ -103,7 +103,7 @@ read_list() { make -s -f "$1" -f "$work/print.mk" "print-$2"; }
         case $o in *_load.o) [ "$o" = xm_load.o ] || continue ;; esac
         core+=("src/loaders/$o")
     done
-    [ ${#core[@]} -gt 10 ] || { echo "no source list in libxmp's src/Makefile" >&2; exit 1; }
+    [ ${#core[@]} -gt 10 ] || { echo "no source list in libxmp's Makefiles" >&2; exit 1; }
     EMCC_CFLAGS="-Dvsnprintf=core_vsnprintf -Dsnprintf=core_snprintf" \
         emmake make -k -j"${JOBS:-8}" "${core[@]}" >"$work/make.log" 2>&1 || true
     objects=()
