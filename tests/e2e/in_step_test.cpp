@@ -24,6 +24,9 @@ constexpr double kMusicLost = 0.010;
 class InStep : public testing::TestWithParam<SoundServer> {};
 
 TEST_P(InStep, PictureAndMusicStartTogetherAndStaySoForAMinute) {
+    // Emulated, the show draws a few frames a second, which brackets the moment each frame's
+    // clock stands for no finer than that, and the cube drawn for the matching takes minutes.
+    if (std::string(DEMO_BINARY) != DEMO_FILE) GTEST_SKIP() << "the show runs inside an emulator";
     ShowRun run(GetParam().rig_option, false);
     ASSERT_FALSE(run.desktop().pulse_server.empty());
     const InStepResult r = measure_in_step(
