@@ -118,10 +118,19 @@ void poll_picture(const std::string& display, int left, int top,
         const double end = monotonic_now();
         polling = true;
         if (!image) continue;
-        for (int y = 0; y < kStripHeight; ++y)
-            for (int x = 0; x < kStripWidth; ++x)
-                now[static_cast<std::size_t>(y) * kStripWidth + x] =
-                    static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu;
+        // The screen's 24-bit depth comes 32 bits a pixel: its rows copied as they are.
+        for (int y = 0; y < kStripHeight; ++y) {
+            std::uint32_t* row = &now[static_cast<std::size_t>(y) * kStripWidth];
+            if (image->bits_per_pixel == 32) {
+                std::memcpy(row,
+                            image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                            kStripWidth * sizeof(std::uint32_t));
+                for (int x = 0; x < kStripWidth; ++x) row[x] &= 0xffffffu;
+            } else {
+                for (int x = 0; x < kStripWidth; ++x)
+                    row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu;
+            }
+        }
         XDestroyImage(image);
         if (now != last) {
             SeenFrame seen{previous_start, end, -1};
