@@ -252,6 +252,9 @@ std::vector<float> song(long frames) {
     ModulePlayer* player = load_module_player(music_xm, music_xm_size, kRate);
     if (!player) return {};
     render_module_frames(player, samples.data(), frames, playback_gain);
+    // The show never lets its player go; this one is given back.
+    xmp_free_context(player->context);
+    std::free(player);
     for (float& s : samples) s = std::clamp(s, -1.0f, 32767.0f / 32768.0f);
     return samples;
 }
