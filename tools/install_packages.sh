@@ -39,9 +39,10 @@ test_packages=(
 # The Wayland desktops, each showing the show through its Xwayland: GNOME's mutter, weston,
 # KDE's kwin (without its recommends, which are a whole Plasma desktop) and sway.
 test_packages+=(mutter weston kwin-wayland sway xwayland)
-# cpack's dpkg-shlibdeps and file, lintian, the desktop entry's validator and AppStream's.
+# dpkg's own package tools (dpkg-shlibdeps, dpkg-gencontrol, dpkg-deb), lintian, the desktop
+# entry's validator and AppStream's.
 package_packages=(
-    dpkg-dev file lintian desktop-file-utils appstream
+    dpkg-dev lintian desktop-file-utils appstream
 )
 
 # capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.

@@ -26,6 +26,8 @@ struct DemoState {
     // Flipped by F11. Should GLFW have taken the window out of full screen because its
     // monitor went away, the next F11 clears it first.
     bool fullscreen;
+    // The tallest frame the window manager has put above the window's content, in pixels.
+    int frame_top;
     Texture* logo_texture;
     Mesh* cube_mesh;
 

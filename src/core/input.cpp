@@ -14,10 +14,15 @@ PrimaryDisplay primary_display() {
     return display;
 }
 
-WindowPosition centred_window_position(int mode_width, int mode_height) {
+WindowPosition centred_window_position(int mode_width, int mode_height, int frame_top) {
     // Integer division truncates toward zero, so a mode one pixel smaller than the
     // window still puts it at the origin rather than at -1.
-    return {(mode_width - design_width) / 2, (mode_height - design_height) / 2};
+    WindowPosition p{(mode_width - design_width) / 2, (mode_height - design_height) / 2};
+    // On a monitor the content fits (1366 x 768, the common laptop panel) the frame's top,
+    // its title bar, stays on it, or the window could not be dragged by it: the content
+    // goes that much lower. openbox and i3 place the window where it is asked to be.
+    if (mode_height >= design_height && p.y < frame_top) p.y = frame_top;
+    return p;
 }
 
 void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
@@ -40,9 +45,15 @@ namespace {
 // The centring is done in the monitor's own rectangle, which on a desktop of several
 // monitors need not start at the desktop origin.
 void centre_on(const PrimaryDisplay& display) {
-    int monitor_x = 0, monitor_y = 0;
+    int monitor_x = 0, monitor_y = 0, frame_top = 0;
     glfwGetMonitorPos(display.monitor, &monitor_x, &monitor_y);
-    const WindowPosition p = centred_window_position(display.mode->width, display.mode->height);
+    // The window manager's frame above the content (_NET_FRAME_EXTENTS); 0 without one.
+    // Back from full screen it may still say 0 (openbox clears it in full screen and sets
+    // it again later), so the frame seen before holds.
+    glfwGetWindowFrameSize(demo_state.window, nullptr, &frame_top, nullptr, nullptr);
+    if (frame_top > demo_state.frame_top) demo_state.frame_top = frame_top;
+    const WindowPosition p =
+        centred_window_position(display.mode->width, display.mode->height, demo_state.frame_top);
     glfwSetWindowPos(demo_state.window, monitor_x + p.x, monitor_y + p.y);
 }
 }  // namespace

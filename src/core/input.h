@@ -24,5 +24,7 @@ void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
 void on_framebuffer_size(GLFWwindow* window, int width, int height);
 void apply_window_mode();
 // Upper-left corner of the 1024 x 768 content area centred in a mode of this size,
-// measured from the monitor's own upper-left corner.
-WindowPosition centred_window_position(int mode_width, int mode_height);
+// measured from the monitor's own upper-left corner; lower where the window manager's
+// frame, `frame_top` pixels above the content, would otherwise stick out above a monitor
+// the content fits.
+WindowPosition centred_window_position(int mode_width, int mode_height, int frame_top);

@@ -69,8 +69,8 @@ double music_start_ms() {
 #endif
 }
 
-void on_animation_frame() {
-    if (page.test_fps) return;
+EM_BOOL on_animation_frame(double /*now*/, void* /*data*/) {
+    if (page.test_fps) return EM_TRUE;
     if (page.phase == ShowPhase::starting && music_heard()) {
         // From the moment the first sample was heard, so that the frames' times are the
         // music's however late this frame comes.
@@ -78,21 +78,24 @@ void on_animation_frame() {
         start_show_clock(page.music_ms);
         page.phase = ShowPhase::running;
     }
-    if (page.phase != ShowPhase::running) return;
+    if (page.phase != ShowPhase::running) return EM_TRUE;
 #ifdef DEMO_WEB_MUSIC
     pump_web_audio();
 #endif
     const bool first = page.first_frame_ms == 0.0;
     if (first) page.first_frame_ms = emscripten_get_now();
-    if (!render_frame()) {
+    const bool drawn = render_frame();
+    flush_fixed_function();
+    if (!drawn) {
         stop_on_failed_frame();
-        return;
+        return EM_TRUE;
     }
     if (first) {
         page.first_frame_show_time = demo_state.time_now;
         // The first frame of a show from the beginning starts the curtain itself.
         page.began_anew = demo_state.curtain_start == demo_state.time_now && !demo_state.logo_on;
     }
+    return EM_TRUE;
 }
 
 }  // namespace
@@ -141,7 +144,9 @@ EMSCRIPTEN_KEEPALIVE void web_hold_frames(int fps) {
 // Returns the frame's number.
 EMSCRIPTEN_KEEPALIVE long web_draw_test_frame() {
     hold_show_clock(frame_time_at(page.test_frame, page.test_fps));
-    if (!render_frame()) stop_on_failed_frame();
+    const bool drawn = render_frame();
+    flush_fixed_function();
+    if (!drawn) stop_on_failed_frame();
     return page.test_frame++;
 }
 
@@ -170,24 +175,14 @@ EMSCRIPTEN_KEEPALIVE int web_began_anew() { return page.began_anew; }
 }  // extern "C"
 
 int main() {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    // The picture as the native framebuffer has it: opaque, no depth, no multisampling.
-    attributes.alpha = false;
-    attributes.depth = false;
-    attributes.stencil = false;
-    attributes.antialias = false;
-    attributes.majorVersion = 1;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
-        emscripten_webgl_create_context("#canvas", &attributes);
-    if (context <= 0 ||
-        emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS ||
-        !start_fixed_function() || !set_up_scene()) {
+    if (!start_fixed_function() || !set_up_scene()) {
         EM_ASM(page_cannot_draw());
         return 1;
     }
     reset_show();
-    emscripten_set_main_loop(on_animation_frame, 0, 0);
+    // The browser's animation frames themselves: emscripten's main loop would add its whole
+    // browser library (a third of the page's script) for the same callback.
+    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     EM_ASM(page_ready());
     return 0;
 }

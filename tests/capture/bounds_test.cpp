@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "capture_process.h"
-#include "kept_rig.h"
 #include "media.h"
+#include "rig.h"
 #include "scratch_dir.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
@@ -84,21 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A desktop of the test's own, so that every window on it is capture's.
 struct PrivateScreen {
-    std::string dir;
-    std::string display;
-    KeptRig kept;  // the screen ends with the test, however the test ends
-    PrivateScreen() {
-        char pattern[] = "/tmp/capture-screen-XXXXXX";
-        dir = mkdtemp(pattern);
-        kept = start_kept_rig(std::string(RIG_SESSION) + " up " + dir + " --no-pulse");
-        std::ifstream env(dir + "/env");
-        for (std::string line; std::getline(env, line);)
-            if (line.rfind("DISPLAY=", 0) == 0) display = line.substr(8);
-    }
-    ~PrivateScreen() {
-        std::system((std::string(RIG_SESSION) + " down " + dir + " && rm -rf " + dir).c_str());
-        end_kept_rig(kept);
-    }
+    Rig rig = start_rig("--no-pulse");  // the screen ends with the test, however it ends
+    std::string display = rig_value(rig, "DISPLAY");
+    ~PrivateScreen() { stop_rig(rig); }
 };
 
 // Listened to from before capture starts until after it ends: a window mapped even for a

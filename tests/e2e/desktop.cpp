@@ -25,32 +25,24 @@ std::string env_prefix(const Desktop& d, const std::vector<std::string>& unset =
 }
 }  // namespace
 
-Desktop start_desktop(const std::string& options, const std::string& rig) {
-    char pattern[] = "/tmp/demo-e2e-XXXXXX";
+Desktop start_desktop(const std::string& options, const std::string& rig_script) {
     Desktop d;
-    d.dir = mkdtemp(pattern);
-    d.rig = rig;
-    d.kept = start_kept_rig(rig + " up " + d.dir + " " + options);
-    std::ifstream env(d.dir + "/env");
-    std::string line;
-    while (std::getline(env, line)) {
-        if (line.rfind("DISPLAY=", 0) == 0) {
-            d.display = line.substr(8);
-        } else if (line.rfind("PULSE_SERVER=", 0) == 0) {
-            d.pulse_server = line.substr(13);
-        } else if (!line.empty()) {
-            d.session += (d.session.empty() ? "" : " ") + line;
-        }
-    }
+    const Rig rig = start_rig(options, rig_script);
+    d.dir = rig.dir;
+    d.rig = rig.script;
+    d.kept = rig.kept;
+    d.display = rig_value(rig, "DISPLAY");
+    d.pulse_server = rig_value(rig, "PULSE_SERVER");
+    // The rest is what the desktop's login gives its programs.
+    for (const auto& [name, value] : rig.env)
+        if (name != "DISPLAY" && name != "PULSE_SERVER")
+            d.session += (d.session.empty() ? "" : " ") + name + "=" + value;
     return d;
 }
 
 bool stop_desktop(const Desktop& d) {
-    const int status = std::system((d.rig + " down " + d.dir).c_str());
-    KeptRig kept = d.kept;
-    end_kept_rig(kept);
-    std::system(("rm -rf " + d.dir).c_str());
-    return status == 0;
+    Rig rig{d.dir, d.rig, {}, d.kept};
+    return stop_rig(rig);
 }
 
 ShowProcess launch_show(const Desktop& d, const ShowLaunch& how) {

@@ -11,6 +11,7 @@
 #include "kept_rig.h"
 #include "process_end.h"
 #include "rgb.h"
+#include "rig.h"
 
 // How long a test waits for what the show or the rig will do in a time the design does not
 // bound: a window to be mapped, a frame to be drawn, a geometry, a key to arrive. A loaded
@@ -33,8 +34,8 @@ struct Desktop {
 };
 
 // Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse"),
-// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops). Its
-// servers end with the test's process, however that ends (kept_rig.h); call it, and
+// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops): a rig
+// (rig.h), whose servers end with the test's process, however that ends; call it, and
 // launch_show, from the thread that runs the test.
 Desktop start_desktop(const std::string& options = "", const std::string& rig = RIG_SESSION);
 // False when down found the rig's programs still running or the screen left in another
