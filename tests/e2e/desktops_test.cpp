@@ -204,7 +204,7 @@ TEST_P(StuckSoundServer, EscapeDuringTheWaitEndsTheShowBeforeTheWaitIsOver) {
     if (GetParam().freeze) rig_command(desktop, "freeze-sound");
     run.launch(with_pulse_probe(desktop));
 
-    const std::string window = find_show_window(desktop);
+    const std::string window = find_show_window(desktop, run.show().pid);
     ASSERT_FALSE(window.empty());
     focus_window(desktop, window);
     press_keys(desktop, "Escape");
