@@ -96,10 +96,12 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
     // A compositor that does not come up is the desktop failing the show's user.
     ASSERT_FALSE(desktop.display.empty()) << d.compositor << " presented no desktop";
     ASSERT_EQ(screen_geometry(desktop), (Geometry{0, 0, d.width, d.height}));
+    // The session's words, each with a space on either side.
+    const std::string session = " " + desktop.session + " ";
     for (const char* variable :
-         {"XDG_SESSION_TYPE=wayland ", "WAYLAND_DISPLAY=wayland-", "XDG_RUNTIME_DIR=/"})
-        ASSERT_NE(desktop.session.find(variable), std::string::npos)
-            << "no " << variable << " in the session: " << desktop.session;
+         {" XDG_SESSION_TYPE=wayland ", " WAYLAND_DISPLAY=wayland-", " XDG_RUNTIME_DIR=/"})
+        ASSERT_NE(session.find(variable), std::string::npos)
+            << "no" << variable << "in the session:" << session;
     // Found by its title, and drawing.
     ASSERT_FALSE(run.window().empty()) << "no window titled as the show on " << d.compositor;
     const std::string& window = run.window();
