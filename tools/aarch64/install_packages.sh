@@ -6,7 +6,10 @@
 # reads the package lists only when there is something to install.
 set -euo pipefail
 
-# cmake and make as well, for the by-hand cross build when this script runs alone.
+# cmake and make as well, for the by-hand cross build when this script runs alone. The names
+# are the same on Debian 12 and 13: on 13, qemu-user-static is the transitional package that
+# brings qemu-user, whose emulators are static there and still answer to qemu-aarch64-static,
+# and each library's package with its ABI in the name (libhwy1t64) comes with its -dev.
 host_packages=(
     crossbuild-essential-arm64
     qemu-user-static
