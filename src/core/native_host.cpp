@@ -26,6 +26,12 @@
 namespace {
 // The first frame's time while the clock waits for the music; 0 once it runs.
 double held_at = 0.0;
+// A server that names a moment still to come waits at most this long from the start: one
+// that reported a latency of many seconds, or a sink that never plays, would otherwise keep
+// the picture black that long. The slowest seen, PulseAudio's null sink at the stream's
+// default buffer, plays the first sample 0.9 to 1.9 s after the uncork.
+constexpr long long longest_hold_us = 4'000'000;
+long long hold_until = 0;  // CLOCK_MONOTONIC, microseconds
 
 double glfw_frame_time() {
     if (held_at != 0.0) {
@@ -33,9 +39,10 @@ double glfw_frame_time() {
         if (heard == music_pending) return held_at;
         double since = 0.0;
         if (heard != music_absent) {
-            since = static_cast<double>(static_cast<long long>(pa_rtclock_now()) - heard) * 1e-6;
+            const auto now = static_cast<long long>(pa_rtclock_now());
             // Heard later than now: the server has it buffered and the sink plays it soon.
-            if (since < 0.0) return held_at;
+            if (now < heard && now < hold_until) return held_at;
+            if (now > heard) since = static_cast<double>(now - heard) * 1e-6;
         }
         glfwSetTime(held_at + since);
         held_at = 0.0;
@@ -44,6 +51,7 @@ double glfw_frame_time() {
 }
 
 void start_music(double first_frame) {
+    hold_until = static_cast<long long>(pa_rtclock_now()) + longest_hold_us;
     resume_audio();
     if (audio_output.music_heard_at.load(std::memory_order_relaxed) != music_absent)
         held_at = first_frame;
