@@ -238,7 +238,7 @@ CaptureRange capture_range(const CaptureOptions& options) {
 }
 
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error) {
-    struct stat st {};
+    struct stat st = {};
     if (output.back() == '/' || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         *kind = output_directory;
         return true;

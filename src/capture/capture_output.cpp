@@ -52,8 +52,7 @@ std::string hidden_prefix(const std::string& path, const char* tag) {
 }
 
 bool same_file(int fd, const std::string& path) {
-    struct stat held {
-    }, named{};
+    struct stat held = {}, named = {};
     return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
@@ -61,7 +60,7 @@ bool same_file(int fd, const std::string& path) {
 // Why nothing can be made in `where` (a directory) when the kernel says ENOENT: a file system
 // such as /proc, which holds the kernel's own entries and makes no new ones.
 std::string reason_for(const std::string& where, int error) {
-    struct statfs fs {};
+    struct statfs fs = {};
     if (error != ENOENT || statfs(where.c_str(), &fs) != 0) return std::strerror(error);
     switch (fs.f_type) {
     case PROC_SUPER_MAGIC:
@@ -163,7 +162,7 @@ bool remove_leftovers_beside(const std::string& path, pid_t* writer) {
     }
     closedir(dir);
     for (const std::string& leftover : leftovers) {
-        struct stat st {};
+        struct stat st = {};
         if (lstat(leftover.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
             continue;
         const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC |
@@ -193,7 +192,7 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
     out->path = output;
     while (out->path.size() > 1 && out->path.back() == '/') out->path.pop_back();
     const std::string directory = directory_of(out->path);
-    struct stat st {};
+    struct stat st = {};
     if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         *error = "no directory " + directory + " to write " + out->path + " in";
         return false;

@@ -174,7 +174,7 @@ void start_stop_thread() {
     sigemptyset(&set);
     for (int s : stop_signals) sigaddset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = on_wake_signal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocked wait returns, so that the main thread sees the stop.

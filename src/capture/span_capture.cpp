@@ -278,7 +278,7 @@ bool take_span_to_draw(int argc, char** argv, CaptureOptions* options) {
     if (argc != 2 || std::strcmp(argv[1], span_word) != 0) return false;
     // A socket of the kind its runner makes, with a span already waiting: a descriptor 3
     // that a user's shell left open is none.
-    struct stat st {};
+    struct stat st = {};
     int type = 0;
     socklen_t length = sizeof type;
     if (fstat(report_descriptor, &st) != 0 || !S_ISSOCK(st.st_mode) ||

@@ -34,10 +34,10 @@ void on_ending_signal(int signal_number) {
 
 void catch_ending_signals() {
     for (const int signal_number : ending_signals) {
-        struct sigaction old_action {};
+        struct sigaction old_action = {};
         if (sigaction(signal_number, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = on_ending_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

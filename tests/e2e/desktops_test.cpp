@@ -175,7 +175,7 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     if (GetParam().freeze) rig_command(desktop, "freeze-sound");
     run.launch(with_pulse_probe(desktop));
 
-    const std::string window = find_show_window(desktop);
+    const std::string window = find_show_window(desktop, run.show().pid);
     ASSERT_FALSE(window.empty());
     EXPECT_TRUE(wait_for_frames(desktop, window, kFramesWithin));
     focus_window(desktop, window);
@@ -204,7 +204,7 @@ TEST_P(StuckSoundServer, EscapeDuringTheWaitEndsTheShowBeforeTheWaitIsOver) {
     if (GetParam().freeze) rig_command(desktop, "freeze-sound");
     run.launch(with_pulse_probe(desktop));
 
-    const std::string window = find_show_window(desktop);
+    const std::string window = find_show_window(desktop, run.show().pid);
     ASSERT_FALSE(window.empty());
     focus_window(desktop, window);
     press_keys(desktop, "Escape");

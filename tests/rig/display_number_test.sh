@@ -11,17 +11,27 @@ work=$(mktemp -d /tmp/rig-display-XXXXXX)
 trap '"$rig" down "$work/a" >/dev/null 2>&1 || true; "$rig" down "$work/b" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 fail() { echo "display_number_test: $*" >&2; exit 1; }
 
-# A number nobody uses now: no socket, no lock file.
+# taken N: some X server has display :N: its socket, its lock file, or its abstract socket,
+# which belongs to the network namespace and so is seen by other roots on this machine too
+# (the fresh-root stage runs one root for each Debian release side by side).
+taken() {
+    [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ] ||
+        grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
+
+# A number nobody uses now. Another X server may take it between the look and the rig's
+# start; then the rig's refusal is right, and the next free number is tried.
 n=
 for candidate in $(seq 90 190); do
-    if [ ! -e "/tmp/.X11-unix/X$candidate" ] && [ ! -e "/tmp/.X$candidate-lock" ]; then
+    taken "$candidate" && continue
+    if "$rig" up "$work/a" "$@" --display "$candidate" >"$work/a.log" 2>&1; then
         n=$candidate
         break
     fi
+    "$rig" down "$work/a" >/dev/null 2>&1 || true
+    taken "$candidate" || { cat "$work/a.log" >&2; fail "up --display $candidate failed"; }
 done
 [ -n "$n" ] || fail "no free display number between 90 and 190"
-
-"$rig" up "$work/a" "$@" --display "$n" >"$work/a.log" 2>&1 || { cat "$work/a.log" >&2; fail "up --display $n failed"; }
 grep -qx "DISPLAY=:$n" "$work/a/env" || fail "asked for :$n, got $(grep DISPLAY "$work/a/env")"
 xdpyinfo -display ":$n" >/dev/null || fail "nothing answers on :$n"
 

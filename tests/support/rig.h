@@ -2,7 +2,8 @@
 // The tests' one way into the rig (tests/rig/session.sh, and compositor.sh for the Wayland
 // desktops): a private desktop in a folder of its own, started under a keeper so that its
 // servers end with the test however the test ends (kept_rig.h), and the one reader of what
-// the rig writes into DIR/env (DISPLAY=..., PULSE_SERVER=..., one a line).
+// the rig writes into DIR/env (DISPLAY=..., PULSE_SERVER=..., and on a Wayland desktop the
+// session's XDG_SESSION_TYPE, WAYLAND_DISPLAY and XDG_RUNTIME_DIR, one a line).
 
 #include <map>
 #include <string>

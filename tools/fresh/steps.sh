@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What a newcomer does after `git clone` on a new Debian 12 machine, as root: run by
+# What a newcomer does after `git clone` on a new Debian 12 or 13 machine, as root: run by
 # tools/fresh/test.sh inside its throw-away root file system, one step after the other; the
 # first that fails ends the run with its last lines. A step is a function step_NAME, its
 # name in `steps` and its time limit in `limits`; each writes its whole output to
