@@ -49,7 +49,7 @@ echo "Building the Release show and the benchmarks in $build"
 "$here/build.sh" "$build"
 
 work=$(mktemp -d /tmp/demo-bench.XXXXXX)
-trap 'desktop_down "$work/desktop"; rm -rf "$work"' EXIT
+trap 'desktop_down "$work/desktop"; desktop_down "$work/in_step_desktop"; rm -rf "$work"' EXIT
 desktop_up "$work/desktop"
 
 fail() {
@@ -178,9 +178,12 @@ printf '  in the show itself: its audio thread alone %.3f %% of one core\n' "$(m
 
 # Picture against music as a viewer meets them, measured from outside the show as its test
 # does (tests/support/in_step.h): every 5 s of a minute after the curtain began.
+# On a desktop of its own: the one above is down by now.
 echo "Picture minus music (bench/in_step), ${in_step_seconds} s:"
+desktop_up "$work/in_step_desktop"
 "$build/bench/in_step/in_step_bench" "$show" "$in_step_seconds" >"$work/in_step" ||
     fail "the picture-against-music benchmark failed"
+desktop_down "$work/in_step_desktop"
 grep -v '^[a-z_0-9]*: ' "$work/in_step" | sed 's/^/  /'
 
 echo "Size of the stripped show:"
