@@ -16,11 +16,14 @@ namespace {
 long long now_us() { return static_cast<long long>(pa_rtclock_now()); }
 
 // The show's start told to the native host at the first frame, whose time is GLFW's timer as
-// the show reads it, with the music's first sample heard at `heard` (a time, music_pending or
-// music_absent); the audio thread is not running, so nothing but the test writes the moment.
-double start_with_music_heard_at(long long heard) {
+// the show reads it, with the music's first sample heard at `heard(now)` (a time,
+// music_pending or music_absent), now read once the window is open: opening it takes a
+// third of a second under emulation, which would otherwise count as time since the sample.
+// The audio thread is not running, so nothing but the test writes the moment.
+template <typename Heard>
+double start_with_music_heard_at(Heard heard) {
     open_test_window();
-    audio_output.music_heard_at.store(heard);
+    audio_output.music_heard_at.store(heard(now_us()));
     const double first_frame = glfwGetTime();
     native_host.show_starts(first_frame);
     return first_frame;
@@ -36,8 +39,9 @@ TEST(NativeClock, HeldAtTheFirstFrameUntilItsMusicIsHeardThenGlfwsTimer) {
     // the clock runs on from the first frame, the show silent.
     for (const Case& c :
          {Case{"heard 0.2 s ago", 200'000, 0.2, 0.45}, Case{"no music", -1, 0.0, 0.25}}) {
-        const double first_frame = start_with_music_heard_at(
-            c.heard_before_us < 0 ? music_absent : now_us() - c.heard_before_us);
+        const double first_frame = start_with_music_heard_at([&](long long now) {
+            return c.heard_before_us < 0 ? music_absent : now - c.heard_before_us;
+        });
         const double t = native_host.frame_time();
         EXPECT_GE(t, first_frame + c.low) << c.name;
         EXPECT_LE(t, first_frame + c.high) << c.name;
@@ -45,7 +49,7 @@ TEST(NativeClock, HeldAtTheFirstFrameUntilItsMusicIsHeardThenGlfwsTimer) {
     }
 
     // Not heard yet: the first frame's time, frame after frame, however long it takes.
-    const double first_frame = start_with_music_heard_at(music_pending);
+    const double first_frame = start_with_music_heard_at([](long long) { return music_pending; });
     for (int i = 0; i < 100; ++i) ASSERT_EQ(native_host.frame_time(), first_frame);
     // Then heard: from that moment on, the timer.
     audio_output.music_heard_at.store(now_us());
@@ -57,7 +61,8 @@ TEST(NativeClock, HeldAtTheFirstFrameUntilItsMusicIsHeardThenGlfwsTimer) {
 TEST(NativeClock, ASampleNamedFarAheadHoldsThePictureFourSecondsAtMost) {
     // A server that says the first sample will be heard a minute from now (a latency no
     // sink has, or a sink that never plays).
-    const double first_frame = start_with_music_heard_at(now_us() + 60'000'000);
+    const double first_frame =
+        start_with_music_heard_at([](long long now) { return now + 60'000'000; });
     const auto start = std::chrono::steady_clock::now();
     double t = first_frame;
     while (t == first_frame && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
