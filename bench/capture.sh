@@ -14,6 +14,8 @@
 # every core, the frames drawn at 1920x1080 with the picture fitted in. The quality is the PSNR and SSIM (ffmpeg's psnr and ssim filters, in RGB)
 # of each .mp4 against a lossless .mkv of the same span, and the .mp4's size. Also measures
 # when the live show draws its first frame, which capture's first frame time stands for.
+# Then what a frame before --start costs against a frame kept, and capture's CPU while its
+# ffmpeg is held up (stopped), against its CPU while drawing.
 # Ends with "name: value" lines. First of all it times the frame conversion alone, a 1080p
 # frame on one core on each instruction set, against the conversion as it was
 # (bench/capture/yuv_frame_bench.cpp; its baseline is built from the history by cmake).
@@ -155,6 +157,73 @@ capture_options=(--size 1080p)
 for ((i = 1; i <= rounds_1080p; i++)); do timed_round new at_1080p "$i"; done
 capture_options=()
 
+# held_round ROUND: capture's CPU (every thread's, from /proc/PID/stat) over three seconds
+# while it draws and encodes a long .mp4 in one process, then over three seconds while its
+# ffmpeg is stopped (SIGSTOP), once the pipe and the frame slots are full; each as cores'
+# worth (CPU seconds a wall second), appended to $work/held. Asleep, the drawing wakes ten
+# times a second to look for a stop; a wait that spun would keep a core busy.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+held_round() {
+    local i=$1 pid ffmpeg="" a b c d t0 t1 t2 t3 tick
+    tick=$(getconf CLK_TCK)
+    env -u DISPLAY "$build/capture" --jobs 1 --seconds 600 --fps 60 "$work/held.mp4" &
+    pid=$!
+    for _ in $(seq 200); do
+        ffmpeg=$(pgrep -P "$pid" -x ffmpeg || true)
+        [ -n "$ffmpeg" ] && [ -n "$(find "$work" -maxdepth 1 -name '.held.mp4.capture-*' -size +100k)" ] && break
+        sleep 0.1
+    done
+    [ -n "$ffmpeg" ] || fail "capture started no ffmpeg"
+    a=$(cpu_ticks "$pid") t0=$(date +%s%N)
+    sleep 3
+    b=$(cpu_ticks "$pid") t1=$(date +%s%N)
+    kill -STOP "$ffmpeg"
+    sleep 1
+    c=$(cpu_ticks "$pid") t2=$(date +%s%N)
+    sleep 3
+    d=$(cpu_ticks "$pid") t3=$(date +%s%N)
+    kill -CONT "$ffmpeg"
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    awk -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v t0="$t0" -v t1="$t1" -v t2="$t2" -v t3="$t3" \
+        -v tick="$tick" -v i="$i" -v out="$work/held" 'BEGIN {
+        drawing = (b - a) / tick / ((t1 - t0) / 1e9)
+        held = (d - c) / tick / ((t3 - t2) / 1e9)
+        printf "%.6g %.6g\n", drawing, held >> out
+        printf "  round %d: %.3f cores while drawing, %.4f while its ffmpeg is stopped\n", i, drawing, held }'
+}
+echo "Capture's CPU while its encoder is behind (ffmpeg stopped), against its CPU while drawing:"
+for ((i = 1; i <= rounds; i++)); do held_round "$i" 2>/dev/null; done
+
+# lead_in_round ROUND: what a frame before --start costs (drawn into a single pixel and
+# dropped) against a frame kept (drawn, read back, encoded), in one process: the wall time
+# of a capture of one frame at LEAD_IN_SECONDS (20) in, and of LEAD_IN_SECONDS from the start,
+# each less that of one frame from the start, a frame each; appended to $work/lead_in as ms.
+# The spans' plan counts on the ratio (lead_in_cost in src/capture/span_capture.cpp), and
+# a late --start takes the lead-in's cost times its frames.
+lead_in_seconds=${LEAD_IN_SECONDS:-20}
+wall_ms() {
+    local started ended
+    started=$(date +%s%N)
+    env -u DISPLAY "$build/capture" --jobs 1 --fps 60 "$@" "$work/lead_in.mkv" ||
+        fail "capture $* failed"
+    ended=$(date +%s%N)
+    echo $(((ended - started) / 1000000))
+}
+lead_in_round() {
+    local i=$1 one late long
+    one=$(wall_ms --seconds 0.01)
+    late=$(wall_ms --start "$lead_in_seconds" --seconds 0.01)
+    long=$(wall_ms --seconds "$lead_in_seconds")
+    awk -v one="$one" -v late="$late" -v long="$long" -v n=$((lead_in_seconds * 60)) -v i="$i" \
+        -v out="$work/lead_in" 'BEGIN {
+        lead = (late - one) / n; kept = (long - one) / n
+        printf "%.6g %.6g\n", lead, kept >> out
+        printf "  round %d: %.3f ms a frame before the start, %.3f ms a frame kept\n", i, lead, kept }'
+}
+echo "A frame before --start against a frame kept, $lead_in_seconds s of frames, one process:"
+for ((i = 1; i <= rounds; i++)); do lead_in_round "$i"; done
+
 # The .mp4s against the lossless frames, both turned into RGB the same way (BT.709, limited
 # range, chroma interpolated to full size) and paired by frame number.
 env -u DISPLAY "$build/capture" --seconds "$seconds" --fps 60 "$work/lossless.mkv" ||
@@ -200,6 +269,14 @@ capture_mp4_bytes$s: $(cut -d' ' -f3 "$work/$p.quality")
 FIGURES
 }
 figures new "" one_process
+cat <<FIGURES
+capture_lead_in_ms_per_frame: $(column 1 lead_in | awk '{ printf "%.3f", $1 }')
+capture_kept_ms_per_frame: $(column 2 lead_in | awk '{ printf "%.3f", $1 }')
+capture_lead_in_vs_kept: $(awk -v a="$(column 1 lead_in)" -v b="$(column 2 lead_in)" 'BEGIN { printf "%.3f", a / b }')
+capture_cpu_drawing: $(column 1 held | awk '{ printf "%.3f", $1 }')
+capture_cpu_encoder_behind: $(column 2 held | awk '{ printf "%.4f", $1 }')
+capture_cpu_encoder_behind_vs_drawing: $(awk -v a="$(column 2 held)" -v b="$(column 1 held)" 'BEGIN { printf "%.4f", a / b }')
+FIGURES
 echo "capture_speed_one_process: $(column 1 new.one_process | awk '{ printf "%.2f", $1 }')"
 echo "capture_speed_1080p: $(column 1 new.at_1080p | awk '{ printf "%.2f", $1 }')"
 if [ -n "${capture_of[baseline]:-}" ]; then

@@ -9,7 +9,8 @@
 #
 # --short measures each figure once (one round of each, 2 s of sound, 5 s of capture), as
 # ./test.sh runs it to keep the benchmarks working; its figures are too noisy to compare.
-# ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3) and AUDIO_SECONDS (10)
+# ROUNDS (5), STARTUP_ROUNDS (9), ALLOC_ROUNDS (3), AUDIO_ROUNDS (3), AUDIO_SECONDS (10) and
+# IN_STEP_SECONDS (60)
 # change how long it measures; PROBE_START (4) and PROBE_SECONDS (3) place the steady
 # stretch of each run, in seconds from its first frame (the curtain is over after pi);
 # bench/capture.sh's own settings (CAPTURE_ROUNDS...) pass through to it.
@@ -20,7 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = --short ]; then
     : "${ROUNDS:=1}" "${STARTUP_ROUNDS:=1}" "${ALLOC_ROUNDS:=1}" "${AUDIO_ROUNDS:=1}"
-    : "${AUDIO_SECONDS:=2}" "${PROBE_SECONDS:=1}"
+    : "${AUDIO_SECONDS:=2}" "${PROBE_SECONDS:=1}" "${IN_STEP_SECONDS:=10}"
     export CAPTURE_SECONDS=${CAPTURE_SECONDS:-5} CAPTURE_ROUNDS=${CAPTURE_ROUNDS:-1}
     export FIRST_FRAME_ROUNDS=${FIRST_FRAME_ROUNDS:-1}
     export YUV_FRAME_ROUNDS=${YUV_FRAME_ROUNDS:-1} YUV_FRAME_FRAMES=${YUV_FRAME_FRAMES:-5}
@@ -34,6 +35,7 @@ startup_rounds=${STARTUP_ROUNDS:-9}
 alloc_rounds=${ALLOC_ROUNDS:-3}
 audio_rounds=${AUDIO_ROUNDS:-3}
 audio_seconds=${AUDIO_SECONDS:-10}
+in_step_seconds=${IN_STEP_SECONDS:-60}
 export PROBE_START=${PROBE_START:-4} PROBE_SECONDS=${PROBE_SECONDS:-3}
 
 build=$bench_root/build/bench
@@ -47,7 +49,7 @@ echo "Building the Release show and the benchmarks in $build"
 "$here/build.sh" "$build"
 
 work=$(mktemp -d /tmp/demo-bench.XXXXXX)
-trap 'desktop_down "$work/desktop"; rm -rf "$work"' EXIT
+trap 'desktop_down "$work/desktop"; desktop_down "$work/in_step_desktop"; rm -rf "$work"' EXIT
 desktop_up "$work/desktop"
 
 fail() {
@@ -174,6 +176,16 @@ done
 audio_cpu_percent=$(cut -d' ' -f1 "$work/audio_rounds" | median | awk '{ printf "%.3f\n", $1 }')
 printf '  in the show itself: its audio thread alone %.3f %% of one core\n' "$(m show.own)"
 
+# Picture against music as a viewer meets them, measured from outside the show as its test
+# does (tests/support/in_step.h): every 5 s of a minute after the curtain began.
+# On a desktop of its own: the one above is down by now.
+echo "Picture minus music (bench/in_step), ${in_step_seconds} s:"
+desktop_up "$work/in_step_desktop"
+"$build/bench/in_step/in_step_bench" "$show" "$in_step_seconds" >"$work/in_step" ||
+    fail "the picture-against-music benchmark failed"
+desktop_down "$work/in_step_desktop"
+grep -v '^[a-z_0-9]*: ' "$work/in_step" | sed 's/^/  /'
+
 echo "Size of the stripped show:"
 strip -o "$work/demo.stripped" "$show"
 binary_bytes=$(stat -c %s "$work/demo.stripped")
@@ -199,9 +211,13 @@ for value in "$frame_cost_ratio" "$allocations_per_frame" "$startup_ratio" \
 done
 for name in capture_speed capture_speed_2_cores capture_frame_share_draw capture_frame_share_read \
     capture_frame_share_wait capture_frame_share_rest capture_mp4_psnr_db capture_mp4_ssim \
-    capture_speed_one_process capture_speed_1080p yuv_frame_ms; do
+    capture_speed_one_process capture_speed_1080p yuv_frame_ms capture_cpu_encoder_behind_vs_drawing \
+    capture_lead_in_vs_kept; do
     grep -Eq "^$name: [0-9]+(\.[0-9]+)?$" "$work/capture" ||
         fail "a figure was not measured: $name"
+done
+for name in native_offset_median_ms native_offset_worst_ms native_drift_ms_per_minute; do
+    grep -Eq "^$name: -?[0-9]+(\.[0-9]+)?$" "$work/in_step" || fail "a figure was not measured: $name"
 done
 for name in web_page_bytes web_page_gzip_bytes web_wasm_gzip_bytes web_js_gzip_bytes \
     web_html_gzip_bytes web_ready_cold_ms web_ready_warm_ms web_click_to_first_frame_ms \
@@ -221,5 +237,6 @@ audio_cpu_percent: $audio_cpu_percent
 rss_ratio: $rss_ratio
 binary_bytes: $binary_bytes
 FIGURES
+grep '^[a-z_0-9]*: ' "$work/in_step"
 grep '^[a-z_0-9]*: ' "$work/capture"
 grep '^[a-z_0-9]*: ' "$work/web"

@@ -16,10 +16,16 @@ readelf -lW "$stripped" | awk '$1 == "LOAD" { flags = $7; for (i = 8; i < NF; i+
     while read -r offset bytes flags; do
         printf '  at %6d: %6d bytes %s\n' "$((offset))" "$((bytes))" "$flags"
     done
+# The read-write segment lies where RELRO can end on a page boundary; code and constant data
+# that reach it push it, and the file, a page on.
+readelf -lW "$stripped" | awk '$1 == "LOAD" { print $2, $5 }' | {
+    read -r code_offset code_bytes && read -r data_offset _ &&
+        echo "room before the file grows by a page: $((data_offset - code_offset - code_bytes)) bytes"
+}
 
-# -Os: the BMP decoder alone is a quarter of .text at -O3. The show never throws, so no
+# -Oz: the BMP decoder alone is a quarter of .text at -O3. The show never throws, so no
 # unwind tables; with BIND_NOW the PLT goes and the whole GOT becomes read-only.
-flags="-Os -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-plt"
+flags="-Oz -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-plt"
 link="-Wl,--build-id=none -Wl,-z,now"
 cmake -S "$root" -B "$proposed" -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF -DDEMO_TOOLS=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG $flags" -DCMAKE_EXE_LINKER_FLAGS="$link" >/dev/null

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The web page's figures: its size (each file raw and gzip -9, and the whole page against
-# its 128 KiB budget), the time from navigation to the page ready to start, cold and warm,
-# from the click to the show's first frame, and its CPU a frame in headless Chromium (all of
-# the browser's processes, drawing through SwiftShader) against the native show's, measured
-# by bench/run.sh in the same run and given here. Ends with "name: value" lines.
+# The web page's figures: its size (each file raw and gzip -9, and the whole page against its
+# bound of 64 KiB gzip-compressed, which tools/web/build.sh also holds it to), the time from
+# navigation to the page ready to start, cold and warm, from the click to the show's first
+# frame, its CPU a frame in headless Chromium (all of the browser's processes, drawing
+# through SwiftShader) against the native show's, measured by bench/run.sh in the same run
+# and given here, and over the same frames of the main scene the WebGL calls a frame and the
+# bytes handed to WebGL a frame, by kind, each against its bound. Ends with "name: value"
+# lines; fails when a figure is over its bound.
 #
 #   bench/web.sh NATIVE_CPU_NS_PER_FRAME
 #
@@ -14,7 +17,14 @@ top=$(cd "$here/.." && pwd)
 native_ns=${1:?usage: bench/web.sh NATIVE_CPU_NS_PER_FRAME}
 rounds=${WEB_ROUNDS:-3}
 seconds=${WEB_SECONDS:-3}
-budget=131072
+budget=65536
+# A main-scene frame's WebGL calls: the layer's aim, where the per-draw layer it replaced
+# made 892 (docs/web.md, "The GL layer").
+calls_bound=60
+# Bytes a frame: each vertex and index the main scene can draw uploaded once, at the layer's
+# 40 bytes a vertex and 2 an index: the cube (24 vertices, 36 indices), 36 glyphs and the logo
+# (4 and 6 each).
+upload_bound=$(((24 + 37 * 4) * 40 + (36 + 37 * 6) * 2))
 
 fail() {
     echo "bench/web.sh: $*" >&2
@@ -50,8 +60,24 @@ printf '  CPU a frame: page %.3f ms, native show %.3f ms: %s times\n' \
     "$(awk -v a="$page_ns" 'BEGIN { print a / 1e6 }')" \
     "$(awk -v a="$native_ns" 'BEGIN { print a / 1e6 }')" "$ratio"
 
+calls=$(value web_webgl_calls_per_frame)
+uploads=$(value web_upload_bytes_per_frame)
+printf '  WebGL calls a frame: %s (at most %d); bytes uploaded a frame: %s (at most %d)\n' \
+    "$calls" "$calls_bound" "$uploads" "$upload_bound"
+
 for line in "${lines[@]}"; do echo "$line"; done
 echo "web_page_bytes: $total"
 echo "web_page_gzip_bytes: $total_gzip"
 grep '^[a-z_0-9]*: ' "$figures"
 echo "web_cpu_ratio: $ratio"
+echo "web_page_gzip_bound_bytes: $budget"
+echo "web_webgl_calls_bound: $calls_bound"
+echo "web_upload_bound_bytes: $upload_bound"
+
+over=()
+[ "$total_gzip" -le "$budget" ] || over+=("the page, $total_gzip bytes gzip-compressed")
+awk -v a="$calls" -v b="$calls_bound" 'BEGIN { exit !(a ~ /^[0-9.]+$/ && a + 0 <= b) }' ||
+    over+=("$calls WebGL calls a frame")
+awk -v a="$uploads" -v b="$upload_bound" 'BEGIN { exit !(a ~ /^[0-9.]+$/ && a + 0 <= b) }' ||
+    over+=("$uploads bytes uploaded a frame")
+[ ${#over[@]} -eq 0 ] || fail "over its bound: ${over[*]}"

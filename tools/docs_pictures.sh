@@ -25,10 +25,13 @@ cp "$work/scene/000000.png" "$out/main-scene.png"
 
 # 25 a second: a GIF counts frame delays in hundredths, so 4 of them are exact. One palette
 # for the whole preview, so that the colours do not flicker from frame to frame; ordered
-# dithering, so that a still background stays still.
+# dithering, so that a still background stays still. The input's stream named in the graph, as
+# ffmpeg 7 wants it. The committed preview is made with Debian 12's ffmpeg 5.1, whose palette
+# filters work in RGB; 6.0 and later work in OkLab and give other bytes from the same frames
+# (tests/capture/docs_pictures.sh holds those to the committed preview's frames).
 capture --seconds 15.5 --fps 25 "$work/preview.mkv"
-ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/preview.mkv" -map 0:v \
-    -filter_complex "scale=512:384:flags=area,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/preview.mkv" \
+    -filter_complex "[0:v]scale=512:384:flags=area,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
     -loop 0 -f gif "$work/show.gif"
 cp "$work/show.gif" "$out/show.gif"
 ls -l "$out/main-scene.png" "$out/show.gif"

@@ -2,7 +2,8 @@
 # Checks that every C++ source and header of the tree is laid out as .clang-format says,
 # so that a change in layout never rides along with a change in code. Names each file that
 # differs, with clang-format's own account of where, and fails; `clang-format -i FILE`
-# mends one.
+# mends one. The layout is the same for the clang-format of Debian 12 (14) and of
+# Debian 13 (19): see .clang-format.
 #
 #   tools/format_check.sh [FILE...]     (default: every tracked .cpp and .h file)
 set -euo pipefail
@@ -30,4 +31,5 @@ if [ ${#differ[@]} -gt 0 ]; then
     clang-format --dry-run "${differ[@]}" >&2 || true
     exit 1
 fi
-echo "format_check: all ${#files[@]} files checked are as .clang-format says"
+echo "format_check: all ${#files[@]} files checked are as .clang-format says" \
+    "($(clang-format --version | sed -n 's/.*clang-format version \([0-9.]*\).*/clang-format \1/p'))"

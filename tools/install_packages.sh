@@ -39,9 +39,10 @@ test_packages=(
 # The Wayland desktops, each showing the show through its Xwayland: GNOME's mutter, weston,
 # KDE's kwin (without its recommends, which are a whole Plasma desktop) and sway.
 test_packages+=(mutter weston kwin-wayland sway xwayland)
-# cpack's dpkg-shlibdeps and file, lintian, the desktop entry's validator and AppStream's.
+# dpkg's own package tools (dpkg-shlibdeps, dpkg-gencontrol, dpkg-deb), lintian, the desktop
+# entry's validator and AppStream's.
 package_packages=(
-    dpkg-dev file lintian desktop-file-utils appstream
+    dpkg-dev lintian desktop-file-utils appstream
 )
 
 # capture encodes with the ffmpeg program and, without a display, draws on its own Xvfb.
@@ -102,4 +103,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The front end is an argument to env, run by sudo: sudo drops it from the caller's
+# environment, and debconf then asks for a terminal.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,5 +1,7 @@
 #include "playback_clients.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -16,8 +18,13 @@ constexpr std::size_t kFrameBytes = 8;
 pthread_t start_with(pa_stream_request_cb_t write) {
     if (!connect_playback_stream()) std::exit(1);
     pa_stream_set_write_callback(audio_output.stream, write, nullptr);
-    audio_output.running = 1;
-    pthread_create(&audio_output.thread, nullptr, audio_thread_main, nullptr);
+    pthread_create(
+        &audio_output.thread, nullptr,
+        [](void*) -> void* {
+            serve_stream();
+            return nullptr;
+        },
+        nullptr);
     create_module_player();
     resume_audio();
     return audio_output.thread;
@@ -57,9 +64,11 @@ void write_rendered(pa_stream* s, std::size_t nbytes, void*) {
 
 pthread_t start_show_client() {
     start_audio_output();
-    if (!audio_output.running) std::exit(1);
     create_module_player();
     resume_audio();
+    // The audio thread connects by itself; a bench without the show's sound measures nothing.
+    while (audio_output.music_heard_at.load() == music_pending) usleep(1000);
+    if (audio_output.music_heard_at.load() == music_absent) std::exit(1);
     return audio_output.thread;
 }
 

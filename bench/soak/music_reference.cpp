@@ -16,16 +16,15 @@ std::int16_t to_sink_sample(float sample) {
 }  // namespace
 
 std::int64_t longest_silence_in_music(double seconds) {
-    // The show's own start-up path sets the gain it plays with once its stream runs.
-    audio_output.running = 1;
+    // The show's own player, at the gain its audio thread plays it with.
     create_module_player();
     SilentRuns runs;
     const auto frames = static_cast<std::int64_t>(seconds * 48000.0);
     float frame[2];
     for (std::int64_t i = 0; i < frames; ++i) {
         render_module_frame(audio_output.player, frame);
-        add_frame(runs, to_sink_sample(frame[0] * audio_output.gain),
-                  to_sink_sample(frame[1] * audio_output.gain));
+        add_frame(runs, to_sink_sample(frame[0] * playback_gain),
+                  to_sink_sample(frame[1] * playback_gain));
     }
     return runs.longest;
 }

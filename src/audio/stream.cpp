@@ -1,7 +1,7 @@
-// The sound side's connection to PulseAudio: the context and the corked playback stream,
-// the audio thread that iterates their main loop, the show's player made over the embedded
-// module, the first frame's hand-over that uncorks the stream, and the write callback that
-// fills it from the player.
+// The sound side's connection to PulseAudio: the audio thread that connects the context and
+// the corked playback stream and then iterates their main loop, the show's player made over
+// the embedded module, the first frame's hand-over that starts the music, the moment its
+// first sample is heard, and the write callback that fills the stream from the player.
 #include "audio/stream.h"
 
 #include <algorithm>
@@ -42,13 +42,15 @@ constexpr auto stream_flags =
     static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                    PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
 
-// How long start-up waits for the sound server, from the connection to a ready stream. A
+// How long the audio thread waits for the sound server, from the connection to a ready
+// stream, and again from the show's first frame to the moment its first sample is known. A
 // freshly started server that answers has the stream ready in 2-4 ms (PulseAudio) or
 // 15-25 ms (PipeWire), and in 60-120 ms with the show emulated on another architecture:
-// over ten times that is left for a loaded machine or a server busy for a moment. One that
-// accepts and then says nothing (hung, or stopped) would otherwise hold the black window
-// for libpulse's own 30 s, and longer than a second or two reads as a hang. Past this the
-// show starts silent, as without a server.
+// over ten times that is left for a loaded machine or a server busy for a moment. The window
+// runs meanwhile (keys act at once), but the picture's clock waits at the first frame, a
+// black picture; one that accepts and then says nothing (hung, or stopped) would otherwise
+// hold it for libpulse's own 30 s, and longer than a second or two reads as a hang. Past
+// this the show runs silent, as without a server.
 constexpr pa_usec_t server_wait_us = 1500 * PA_USEC_PER_MSEC;
 
 // One pass of the loop that waits no later than the deadline; false once the deadline
@@ -90,56 +92,75 @@ bool open_stream() {
     return stream_ready(deadline);
 }
 
-// Runs between iterations, when no PulseAudio call is in progress on this loop.
-void take_resume_request() {
-    if (!audio_output.resume_requested.exchange(false, std::memory_order_acquire)) return;
-    if (audio_is_playing()) return;
-    // Not waited for: the server starts asking for data once it has uncorked the stream.
-    pa_operation* op = pa_stream_cork(audio_output.stream, 0, nullptr, nullptr);
+// When the song's first sample is heard, from the server's timing of the stream: the sample
+// at read_index was taken by the sink transport_usec before the answer arrived, and what the
+// sink has taken is heard sink_usec later. Before the sink has taken anything (read_index
+// 0) this is when it will reach the first sample, after what it has already rendered ahead:
+// PulseAudio's null sink, at the latency the stream's default buffer asks for, reaches it
+// 0.9 to 1.9 s after the uncork. Each answer until the sink has begun to take the song
+// refines the moment, which the show's clock waits for; after that nothing is asked of the
+// timing any more (nothing aligns picture and music after the start).
+void note_music_start(pa_stream* s, void* /*userdata*/) {
+    const pa_timing_info* timing = pa_stream_get_timing_info(s);
+    if (!timing || timing->read_index_corrupt) return;
+    // 8 bytes a frame at 48000 frames a second: 125/48 microseconds a byte.
+    const auto taken = static_cast<long long>(timing->read_index) * 125 / 48;
+    const long long heard = static_cast<long long>(pa_rtclock_now() + timing->sink_usec) -
+                            static_cast<long long>(timing->transport_usec) - taken;
+    audio_output.music_heard_at.store(heard > 0 ? heard : 1, std::memory_order_relaxed);
+    if (timing->playing && timing->read_index > 0)
+        pa_stream_set_latency_update_callback(s, nullptr, nullptr);
+}
+
+// The stream holds nothing yet: its server asked for a whole buffer while it was corked,
+// and the player had not been allowed to move. That buffer is written now, from the song's
+// first sample, before the stream plays: with no pre-buffering the server would otherwise
+// start at the uncork on an empty buffer and drop whatever came after its read position.
+void start_music() {
+    pa_stream* const s = audio_output.stream;
+    audio_output.gain = playback_gain;
+    audio_output.music_started = true;
+    on_stream_write(s, audio_output.requested, nullptr);
+    // libpulse asks the server for the stream's timing itself as it uncorks it, and then
+    // 10, 30, 70 ... ms after.
+    pa_stream_set_latency_update_callback(s, note_music_start, nullptr);
+    pa_operation* op = pa_stream_cork(s, 0, nullptr, nullptr);
     if (op) pa_operation_unref(op);
 }
 
 }  // namespace
 
 bool connect_playback_stream() {
-    audio_output.mainloop = pa_mainloop_new();
+    if (!audio_output.mainloop) audio_output.mainloop = pa_mainloop_new();
     if (!audio_output.mainloop) return false;
     audio_output.context = pa_context_new(pa_mainloop_get_api(audio_output.mainloop), nullptr);
-    if (!audio_output.context) {
-        pa_mainloop_free(audio_output.mainloop);
-        audio_output.mainloop = nullptr;
-        return false;
-    }
+    if (!audio_output.context) return false;
     // The result is left to the state loop, which sees a refused connection as FAILED.
     pa_context_connect(audio_output.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
     if (open_stream()) return true;
 
     // Given back, as nothing uses them again; an absent stream is what tells the rest of
-    // the show that there is no sound.
+    // the sound side that there is no sound. The loop stays: the main thread may wake it.
     if (audio_output.stream) pa_stream_unref(audio_output.stream);
     pa_context_disconnect(audio_output.context);
     pa_context_unref(audio_output.context);
-    pa_mainloop_free(audio_output.mainloop);
     audio_output.stream = nullptr;
     audio_output.context = nullptr;
-    audio_output.mainloop = nullptr;
     return false;
 }
 
 void start_audio_output() {
-    if (!connect_playback_stream()) return;
-    // Set before the thread exists, so the thread sees it without further synchronisation.
-    audio_output.running = 1;
-    // Should the thread not start, nothing iterates the loop and the show is silent.
-    pthread_create(&audio_output.thread, nullptr, audio_thread_main, nullptr);
+    audio_output.mainloop = pa_mainloop_new();
+    // Should the thread not start, there is no sound, and the show's clock waits for none.
+    if (!audio_output.mainloop ||
+        pthread_create(&audio_output.thread, nullptr, audio_thread_main, nullptr) != 0)
+        audio_output.music_heard_at.store(music_absent, std::memory_order_release);
 }
 
 void create_module_player_from(const unsigned char* module, int length) {
     ModulePlayer* const player = load_module_player(module, length, music_rate);
     if (!player) std::exit(1);
     audio_output.player = player;
-    // Without a stream nothing is played and the gain stays 1.0.
-    if (audio_output.running) audio_output.gain = playback_gain;
 }
 
 void create_module_player() { create_module_player_from(music_xm, music_xm_size); }
@@ -151,30 +172,52 @@ bool audio_is_playing() {
 }
 
 void resume_audio() {
-    if (!audio_output.stream || !audio_output.player) return;
-    // The stream belongs to the audio thread now: hand it the request and wake its loop.
-    // The release store also makes player and gain visible to that thread before it
-    // first renders.
+    if (!audio_output.mainloop || !audio_output.player) return;
+    // The stream belongs to the audio thread: hand it the request and wake its loop. The
+    // release store also makes player visible to that thread before it first renders.
     audio_output.resume_requested.store(true, std::memory_order_release);
     pa_mainloop_wakeup(audio_output.mainloop);
 }
 
 void* audio_thread_main(void* /*unused*/) {
-    if (!audio_output.running) return nullptr;
-    // Nothing clears running: the thread iterates until the process ends.
-    while (audio_output.running) {
-        pa_mainloop_iterate(audio_output.mainloop, 1, nullptr);
-        take_resume_request();
+    if (connect_playback_stream()) {
+        serve_stream();
+    } else {
+        audio_output.music_heard_at.store(music_absent, std::memory_order_release);
     }
     return nullptr;
 }
 
+void serve_stream() {
+    audio_output.running = 1;
+    pa_mainloop* const loop = audio_output.mainloop;
+    // Corked until the show's first frame asks; its wake-up ends the wait at once.
+    while (!audio_output.resume_requested.load(std::memory_order_acquire))
+        pa_mainloop_iterate(loop, 1, nullptr);
+    if (!audio_is_playing()) start_music();
+    // A server that has gone quiet since the stream was ready gets as long to start the
+    // music as it had to make the stream ready; then the show's clock waits no more.
+    const pa_usec_t deadline = pa_rtclock_now() + server_wait_us;
+    while (audio_output.music_heard_at.load(std::memory_order_relaxed) == music_pending &&
+           iterate_before(deadline)) {
+    }
+    long long pending = music_pending;
+    audio_output.music_heard_at.compare_exchange_strong(pending, music_absent);
+    // Nothing clears running: the thread iterates until the process ends.
+    while (audio_output.running) pa_mainloop_iterate(loop, 1, nullptr);
+}
+
 void on_stream_write(pa_stream* s, std::size_t nbytes, void* /*userdata*/) {
     if (!s || nbytes == 0) return;
-    // While corked the player must not move; PulseAudio asks again once the stream plays.
-    if (!audio_is_playing()) return;
+    // Until the music starts the player must not move: the song's first sample is the
+    // first written, just before the stream is uncorked (start_music).
     ModulePlayer* const player = audio_output.player;
-    if (!player) return;
+    if (!audio_output.music_started || !player) {
+        // libpulse passes the whole of what the server asks for so far, which start_music
+        // writes.
+        audio_output.requested = nbytes;
+        return;
+    }
     const float gain = audio_output.gain;
 
     // Frames are rendered straight into PulseAudio's own buffer and handed over one buffer

@@ -26,6 +26,15 @@ struct DemoState {
     // Flipped by F11. Should GLFW have taken the window out of full screen because its
     // monitor went away, the next F11 clears it first.
     bool fullscreen;
+    // The tallest frame the window manager has put above the window's content, in pixels.
+    int frame_top;
+    // Where the show last put the window's content back from full screen, and until when
+    // (CLOCK_MONOTONIC, microseconds) and how many times more it puts it there again should
+    // the window manager shift it by the frame's height on its own (core/input.cpp).
+    int placed_x;
+    int placed_y;
+    long long keep_placed_until_us;
+    int puts_back_left;
     Texture* logo_texture;
     Mesh* cube_mesh;
 

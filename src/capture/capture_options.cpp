@@ -1,3 +1,6 @@
+// capture's command line read as getopt_long reads a GNU tool's, its numbers and sizes
+// checked, the range of frames and samples it asks for, the kind of output its OUTPUT
+// names, and the usage and version it prints under the name it was run as.
 #include "capture/capture_options.h"
 
 #include <getopt.h>
@@ -7,20 +10,38 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "audio/module_player.h"
 
-const char capture_usage[] =
-    "usage: capture [--seconds N] [--fps F] [--start T] [--size WxH|720p|1080p|1440p|2160p]\n"
-    "               [--jobs J] [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n"
-    "       capture -h|--help|--version\n"
-    "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
-    "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning with -.\n"
-    "A file is drawn in J spans at once (by default one for every two cores); the frames\n"
-    "are the same either way.";
+const char* capture_name = "capture";
 
-const char capture_version[] = "capture (Vantrel - Tollmere) " DEMO_VERSION;
+void take_capture_name(const char* argv0) {
+    if (!argv0 || !*argv0) return;
+    const char* slash = std::strrchr(argv0, '/');
+    if (slash && slash[1])
+        capture_name = slash + 1;
+    else if (!slash)
+        capture_name = argv0;
+}
+
+std::string capture_usage() {
+    const std::string name = capture_name;
+    const std::string indent(name.size(), ' ');
+    return "usage: " + name + " [--seconds N] [--fps F] [--start T] [--jobs J]\n       " + indent +
+           " [--size WxH|720p|1080p|1440p|2160p]\n       " + indent +
+           " [--] OUTPUT.mp4|OUTPUT.mkv|DIRECTORY/\n       " + name +
+           " -h|--help|--version\n"
+           "Records the show and its music into OUTPUT. An existing OUTPUT file is replaced;\n"
+           "a DIRECTORY must be new or empty. -- ends the options, for an OUTPUT beginning\n"
+           "with -. A file is drawn in J spans at once (by default one for every two cores);\n"
+           "the frames are the same either way.";
+}
+
+std::string capture_version() {
+    return std::string(capture_name) + " (Vantrel - Tollmere) " DEMO_VERSION;
+}
 
 namespace {
 // A plain decimal number, as std::from_chars reads one in fixed format.
@@ -101,13 +122,13 @@ bool set_option(int id, const char* value, CaptureOptions* options, std::string*
     const std::string name = option_name(id);
     if (id == option_size) return set_size(value, options, error);
     if (id == option_jobs) {
-        int jobs = 0;
-        if (!parse_whole(value, &jobs) || jobs < 1 || jobs > max_capture_jobs) {
-            *error = "--jobs must be a whole number from 1 to " + std::to_string(max_capture_jobs) +
-                     ", not '" + value + "'";
+        int spans = 0;
+        if (!parse_whole(value, &spans) || spans < 1 || spans > max_capture_spans) {
+            *error = "--jobs must be a whole number from 1 to " +
+                     std::to_string(max_capture_spans) + ", not '" + value + "'";
             return false;
         }
-        options->jobs = jobs;
+        options->spans = spans;
         return true;
     }
     double x = 0.0;
@@ -200,23 +221,24 @@ ParseResult parse_capture_options(int argc, char** argv, CaptureOptions* options
     return parse_ok;
 }
 
-CaptureSpan capture_span(const CaptureOptions& options) {
-    CaptureSpan span{};
-    span.fps = options.fps;
-    span.first_frame = std::lround(options.start * options.fps);
-    span.frames = std::max(1L, std::lround(options.seconds * options.fps));
-    if (options.segment) {
-        span.first_frame = options.segment_first;
-        span.frames = options.segment_frames;
+CaptureRange capture_range(const CaptureOptions& options) {
+    CaptureRange range{};
+    range.fps = options.fps;
+    range.first_frame = std::lround(options.start * options.fps);
+    range.frames = std::max(1L, std::lround(options.seconds * options.fps));
+    if (options.span_process) {
+        range.first_frame = options.span_first;
+        range.frames = options.span_frames;
     }
     // Frame i and sample i * rate / fps are the same moment of the show.
-    span.first_sample = std::lround(static_cast<double>(span.first_frame) * music_rate / span.fps);
-    span.samples = std::lround(static_cast<double>(span.frames) * music_rate / span.fps);
-    return span;
+    range.first_sample =
+        std::lround(static_cast<double>(range.first_frame) * music_rate / range.fps);
+    range.samples = std::lround(static_cast<double>(range.frames) * music_rate / range.fps);
+    return range;
 }
 
 bool output_kind_of(const std::string& output, OutputKind* kind, std::string* error) {
-    struct stat st {};
+    struct stat st = {};
     if (output.back() == '/' || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         *kind = output_directory;
         return true;

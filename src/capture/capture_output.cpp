@@ -1,3 +1,6 @@
+// OUTPUT and the hidden names beside it: the checks before a capture starts (its directory,
+// another capture writing it), the locked temporary and spans' directory, what killed
+// captures left removed, and the rename that makes the finished capture OUTPUT.
 #include "capture/capture_output.h"
 
 #include <dirent.h>
@@ -5,6 +8,7 @@
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -48,8 +52,7 @@ std::string hidden_prefix(const std::string& path, const char* tag) {
 }
 
 bool same_file(int fd, const std::string& path) {
-    struct stat held {
-    }, named{};
+    struct stat held = {}, named = {};
     return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
@@ -57,7 +60,7 @@ bool same_file(int fd, const std::string& path) {
 // Why nothing can be made in `where` (a directory) when the kernel says ENOENT: a file system
 // such as /proc, which holds the kernel's own entries and makes no new ones.
 std::string reason_for(const std::string& where, int error) {
-    struct statfs fs {};
+    struct statfs fs = {};
     if (error != ENOENT || statfs(where.c_str(), &fs) != 0) return std::strerror(error);
     switch (fs.f_type) {
     case PROC_SUPER_MAGIC:
@@ -117,13 +120,37 @@ void remove_tree(const std::string& path) {
         unlink(path.c_str());
     }
 }
+// The process holding the flock on the file `st` is of, as the kernel lists it in
+// /proc/locks ("1: FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE 0 EOF"); 0 when not found.
+pid_t lock_holder(const struct stat& st) {
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return 0;
+    pid_t holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+        char kind[16] = {};
+        int pid = 0;
+        unsigned major_number = 0, minor_number = 0;
+        unsigned long inode = 0;
+        // A waiter's line has "->" after the number; it matches no "FLOCK".
+        if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &major_number,
+                        &minor_number, &inode) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && inode == st.st_ino &&
+            major_number == major(st.st_dev) && minor_number == minor(st.st_dev))
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
+}
+
 // Removes each hidden name beside `path` made by a capture to it that no longer runs: one
 // whose lock can be taken. It is removed with the lock held, so that a capture making that
-// very name meanwhile sees it taken and makes another.
-void remove_leftovers_beside(const std::string& path) {
+// very name meanwhile sees it taken and makes another. True when none is held: no capture
+// to `path` runs; false otherwise, with *writer the one that holds it (0 when unknown).
+bool remove_leftovers_beside(const std::string& path, pid_t* writer) {
     const std::string where = directory_of(path);
     DIR* dir = opendir(where.c_str());
-    if (!dir) return;
+    if (!dir) return true;
     std::vector<std::string> leftovers;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
@@ -135,15 +162,22 @@ void remove_leftovers_beside(const std::string& path) {
     }
     closedir(dir);
     for (const std::string& leftover : leftovers) {
-        struct stat st {};
+        struct stat st = {};
         if (lstat(leftover.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
             continue;
         const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC |
                                                   (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
         if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, leftover)) remove_tree(leftover);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (same_file(fd, leftover)) remove_tree(leftover);
+        } else if (errno == EWOULDBLOCK) {
+            *writer = lock_holder(st);
+            close(fd);
+            return false;
+        }
         close(fd);
     }
+    return true;
 }
 
 void unlock(int* lock) {
@@ -158,7 +192,7 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
     out->path = output;
     while (out->path.size() > 1 && out->path.back() == '/') out->path.pop_back();
     const std::string directory = directory_of(out->path);
-    struct stat st {};
+    struct stat st = {};
     if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         *error = "no directory " + directory + " to write " + out->path + " in";
         return false;
@@ -177,10 +211,21 @@ bool prepare_output(const std::string& output, OutputKind kind, CaptureOutput* o
             return false;
         }
     }
-    remove_leftovers_beside(out->path);
+    // Two captures to one OUTPUT would each replace what the other wrote: the second one
+    // refuses before it starts anything, the first's hidden names and OUTPUT left as they are.
+    pid_t writer = 0;
+    if (!remove_leftovers_beside(out->path, &writer)) {
+        *error = output_as_given(*out) + " is being written by another capture" +
+                 (writer > 0 ? ", process " + std::to_string(writer) : std::string());
+        return false;
+    }
     out->temp_path =
         make_hidden_beside(out->path, "capture", kind == output_directory, &out->temp_lock, error);
     return !out->temp_path.empty();
+}
+
+std::string output_as_given(const CaptureOutput& out) {
+    return out.kind == output_directory && out.path != "/" ? out.path + "/" : out.path;
 }
 
 bool commit_output(CaptureOutput* out, std::string* error) {

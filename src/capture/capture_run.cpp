@@ -1,3 +1,6 @@
+// One capture from its command line to its exit status: the steps in order, in one process
+// or in spans, the one line said of every failure and stop, the clean-up on every way out,
+// and the thread that takes the stop signals.
 #include "capture/capture_run.h"
 
 #include <pthread.h>
@@ -95,8 +98,9 @@ std::string naming_output(const std::string& message) {
     ending = true;
     end_progress(&run.lead_in);
     end_progress(&run.progress);
-    if (!message.empty()) std::fprintf(stderr, "capture: %s\n", naming_output(message).c_str());
-    stop_span_workers(&run.spans);
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s\n", capture_name, naming_output(message).c_str());
+    stop_spans(&run.spans);
     kill_encoder(&run.encoder);
     finish_frame_writer(&run.frames);
     cancel_music_writer(&run.music);
@@ -115,8 +119,11 @@ std::string naming_output(const std::string& message) {
                 signal_number);
 }
 
-// ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it.
+// ffmpeg's failure, said of OUTPUT when ffmpeg's own words do not name it; a write the file
+// system refused in capture's own words, the same whichever ffmpeg met it and wherever.
 [[noreturn]] void end_with_encoder_error(const std::string& error) {
+    if (run.encoder.write_error)
+        end_capture(1, "cannot write " + output_as_given(run.output) + ": " + error);
     const std::string message = naming_output(error);
     if (message.find(run.output.path) != std::string::npos) end_capture(1, message);
     end_capture(1, message + " (writing " + run.output.path + ")");
@@ -167,7 +174,7 @@ void start_stop_thread() {
     sigemptyset(&set);
     for (int s : stop_signals) sigaddset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = on_wake_signal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocked wait returns, so that the main thread sees the stop.
@@ -189,21 +196,21 @@ void take_back_from_stop_thread() {
 
 // The frames before the start are drawn and dropped; they have a progress line of their
 // own, ended when the frames that are written begin.
-void show_lead_in(long frame, const CaptureSpan& span) {
+void show_lead_in(long frame, const CaptureRange& range) {
     show_progress(&run.lead_in, frame + 1);
-    if (frame + 1 < span.first_frame) return;
+    if (frame + 1 < range.first_frame) return;
     end_progress(&run.lead_in);
-    start_progress(&run.progress, span.frames, span.fps, "frame");
+    start_progress(&run.progress, range.frames, range.fps, "frame");
 }
 
-void start_music(OutputKind kind, const CaptureSpan& span, const std::string& target,
-                 EncoderJob job) {
+void start_music(OutputKind kind, const CaptureRange& range, const std::string& target,
+                 EncoderTask task) {
     std::string error;
-    if (!start_encoder(kind, span.fps, target, job, {}, &run.encoder, &error))
+    if (!start_encoder(kind, range.fps, target, task, {}, &run.encoder, &error))
         end_capture(1, error);
     const int audio_fd = run.encoder.audio_fd;
     run.encoder.audio_fd = -1;  // the music writer's from now on
-    if (!start_music_writer(&run.music, audio_fd, span.first_sample, span.samples, &error))
+    if (!start_music_writer(&run.music, audio_fd, range.first_sample, range.samples, &error))
         end_capture(1, error);
 }
 
@@ -215,34 +222,34 @@ void finish_music() {
 
 // The capture drawn in spans by processes of its own (capture/span_capture.h), joined into
 // the temporary; false, with nothing started, when this program cannot be run again here.
-bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const CaptureSpan& span,
-                      int jobs) {
+bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const CaptureRange& range,
+                      int spans) {
     std::string error;
     if (!make_work_directory(&run.output, &error)) end_capture(1, error);
     const std::string& directory = run.output.work_path;
     bool cannot_exec = false;
-    if (!start_span_workers(&run.spans, options, kind, plan_spans(span, jobs), directory,
-                            &cannot_exec, &error)) {
+    if (!start_spans(&run.spans, options, kind, plan_spans(range, spans), directory, &cannot_exec,
+                     &error)) {
         if (!cannot_exec) end_capture(1, error);
         remove_work_directory(&run.output);
         return false;
     }
     const JoinInputs parts = {directory + "/spans.txt",
                               directory + (kind == output_mp4 ? "/music.m4a" : "/music.mka")};
-    start_music(kind, span, parts.music, encode_music);
+    start_music(kind, range, parts.music, encode_music);
 
-    start_progress(&run.lead_in, span.first_frame, span.fps, "before the start, frame");
-    start_progress(&run.progress, span.frames, span.fps, "frame");
-    bool past_start = span.first_frame == 0;
+    start_progress(&run.lead_in, range.first_frame, range.fps, "before the start, frame");
+    start_progress(&run.progress, range.frames, range.fps, "frame");
+    bool past_start = range.first_frame == 0;
     for (SpanProgress now = spans_running; now != spans_done;) {
         if (stop_signal) end_interrupted();
-        now = follow_span_workers(&run.spans, run.output.path, &error);
+        now = follow_spans(&run.spans, run.output.path, &error);
         if (stop_signal) end_interrupted();
         if (now == span_failed) end_capture(1, error);
         if (!past_start) {
-            const long lead_in = std::min(spans_lead_in_drawn(run.spans), span.first_frame);
+            const long lead_in = std::min(spans_lead_in_drawn(run.spans), range.first_frame);
             show_progress(&run.lead_in, lead_in);
-            past_start = lead_in == span.first_frame;
+            past_start = lead_in == range.first_frame;
             // The frames' line counts time from the spans' start, as the spans drew their
             // frames beside the slowest one's lead-in.
             if (past_start) end_progress(&run.lead_in);
@@ -256,8 +263,8 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
     finish_encoder_or_end();
     finish_music();
 
-    if (!write_span_list(run.spans, span.fps, parts.span_list, &error)) end_capture(1, error);
-    if (!start_encoder(kind, span.fps, run.output.temp_path, join_spans, parts, &run.encoder,
+    if (!write_span_list(run.spans, range.fps, parts.span_list, &error)) end_capture(1, error);
+    if (!start_encoder(kind, range.fps, run.output.temp_path, join_spans, parts, &run.encoder,
                        &error))
         end_capture(1, error);
     finish_encoder_or_end();
@@ -275,30 +282,31 @@ bool capture_in_spans(const CaptureOptions& options, OutputKind kind, const Capt
 }  // namespace
 
 void run_capture(int argc, char** argv) {
+    take_capture_name(argv[0]);
     CaptureOptions options;
     std::string error;
-    const ParseResult parsed = take_span_orders(argc, argv, &options)
+    const ParseResult parsed = take_span_to_draw(argc, argv, &options)
                                    ? parse_ok
                                    : parse_capture_options(argc, argv, &options, &error);
     switch (parsed) {
     case parse_help:
-        std::printf("%s\n", capture_usage);
+        std::printf("%s\n", capture_usage().c_str());
         std::exit(0);
     case parse_version:
-        std::printf("%s\n", capture_version);
+        std::printf("%s\n", capture_version().c_str());
         std::exit(0);
     case parse_error:
-        std::fprintf(stderr, "capture: %s (capture --help)\n", error.c_str());
+        std::fprintf(stderr, "%s: %s (%s --help)\n", capture_name, error.c_str(), capture_name);
         std::exit(2);
     case parse_ok:
         break;
     }
     OutputKind kind;
     if (!output_kind_of(options.output, &kind, &error)) {
-        std::fprintf(stderr, "capture: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s (%s --help)\n", capture_name, error.c_str(), capture_name);
         std::exit(2);
     }
-    const CaptureSpan span = capture_span(options);
+    const CaptureRange range = capture_range(options);
 
     run.output.path = options.output;
     frame_size = {options.width, options.height};
@@ -310,17 +318,17 @@ void run_capture(int argc, char** argv) {
         end_capture(1, error);
     }
     if (stop_signal) end_interrupted();
-    const int jobs = options.segment ? 1
-                     : options.jobs  ? options.jobs
-                                     : automatic_jobs(span, kind, usable_cores());
-    if (jobs > 1 && kind != output_directory && capture_in_spans(options, kind, span, jobs))
+    const int spans = options.span_process ? 1
+                      : options.spans      ? options.spans
+                                           : automatic_spans(range, kind, usable_cores());
+    if (spans > 1 && kind != output_directory && capture_in_spans(options, kind, range, spans))
         commit_and_exit();
-    if (options.segment) {
-        if (!start_encoder(kind, span.fps, run.output.temp_path, encode_frames, {}, &run.encoder,
+    if (options.span_process) {
+        if (!start_encoder(kind, range.fps, run.output.temp_path, encode_frames, {}, &run.encoder,
                            &error))
             end_capture(1, error);
     } else {
-        start_music(kind, span, run.output.temp_path, encode_frames_and_music);
+        start_music(kind, range, run.output.temp_path, encode_frames_and_music);
     }
     if (!start_frame_writer(&run.frames, &run.encoder, kind == output_mp4))
         end_capture(1, "cannot start the frame writer");
@@ -330,11 +338,11 @@ void run_capture(int argc, char** argv) {
     take_back_from_stop_thread();
     if (!window_open) end_capture(1, error);
 
-    start_progress(&run.lead_in, span.first_frame, span.fps, "before the start, frame");
-    start_progress(&run.progress, span.frames, span.fps, "frame");
+    start_progress(&run.lead_in, range.first_frame, range.fps, "before the start, frame");
+    start_progress(&run.progress, range.frames, range.fps, "frame");
     // Frames before the start are drawn too and thrown away: the scroller integrates the
     // frame times, so only the same sequence of times gives the same picture.
-    const long end = span.first_frame + span.frames;
+    const long end = range.first_frame + range.frames;
     // Each frame is handed to the writer once the next one is drawn, so that its read-back
     // finishes while the next is drawn rather than holding up the drawing.
     int pending = -1;  // the slot read into last, not yet handed over
@@ -343,17 +351,18 @@ void run_capture(int argc, char** argv) {
         if (!pixels) end_capture(1, "a frame could not be read back");
         queue_frame(&run.frames, pixels);
         show_progress(&run.progress, run.frames.filled);
-        if (options.segment)
-            report_span_progress(span.first_frame, run.frames.filled,
-                                 run.frames.filled == span.frames);
+        if (options.span_process)
+            report_span_progress(range.first_frame, run.frames.filled,
+                                 run.frames.filled == range.frames);
     };
     for (long frame = 0; frame < end; ++frame) {
         if (stop_signal) end_interrupted();
-        if (!draw_capture_frame(frame, span.fps, frame >= span.first_frame))
+        if (!draw_capture_frame(frame, range.fps, frame >= range.first_frame))
             end_capture(1, "the font texture could not be made");
-        if (frame < span.first_frame) {
-            show_lead_in(frame, span);
-            if (options.segment) report_span_progress(frame + 1, 0, frame + 1 == span.first_frame);
+        if (frame < range.first_frame) {
+            show_lead_in(frame, range);
+            if (options.span_process)
+                report_span_progress(frame + 1, 0, frame + 1 == range.first_frame);
             continue;
         }
         const int slot = next_frame_slot(&run.frames, &stop_signal);
@@ -370,6 +379,6 @@ void run_capture(int argc, char** argv) {
     }
     end_progress(&run.progress);
     finish_encoder_or_end();
-    if (!options.segment) finish_music();
+    if (!options.span_process) finish_music();
     commit_and_exit();
 }

@@ -1,3 +1,6 @@
+// The show's hidden window and scene under capture: the frames drawn with the show's own
+// render_frame (into a framebuffer object of the frame's size when it is not the window's,
+// into a single pixel before --start) and read back through pixel buffer objects.
 #include "capture/capture_window.h"
 
 #include <GLFW/glfw3.h>

@@ -1,3 +1,6 @@
+// Running capture's helper programs (ffmpeg, Xvfb, its own spans' processes): fork and exec
+// with their descriptors mapped, their own process group, death with capture; waiting for
+// and stopping them; the last words of their logs.
 #include "capture/child_process.h"
 
 #include <fcntl.h>
@@ -75,14 +78,18 @@ pid_t start_child(const std::vector<std::string>& argv, const std::vector<ChildF
     return pid;
 }
 
-std::string last_line_of_log(int fd) {
+std::string log_of(int fd) {
     if (fd < 0) return {};
-    char buffer[4096];
+    std::string text(64 * 1024, '\0');
     const off_t size = lseek(fd, 0, SEEK_END);
-    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof buffer - 1));
-    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, from);
-    if (n <= 0) return {};
-    std::string text(buffer, static_cast<std::size_t>(n));
+    const off_t from = std::max<off_t>(0, size - static_cast<off_t>(text.size()));
+    const ssize_t n = pread(fd, text.data(), text.size(), from);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
+std::string last_line_of_log(int fd) {
+    std::string text = log_of(fd);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const std::size_t line = text.rfind('\n');
     return line == std::string::npos ? text : text.substr(line + 1);

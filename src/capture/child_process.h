@@ -20,8 +20,10 @@ pid_t start_child(const std::vector<std::string>& argv, const std::vector<ChildF
 // Sends the signal to the child's group and waits up to `seconds` for it, then kills it.
 // Returns the status from waitpid, or -1 when it had already been reaped.
 int stop_child(pid_t pid, int signal, double seconds);
-// The last line a child wrote into `fd` (a memfd given it as standard error), for the
-// message of its failure; empty when it wrote nothing.
+// What a child wrote into `fd` (a memfd given it as standard error), its last 64 KiB at
+// most; empty when it wrote nothing.
+std::string log_of(int fd);
+// The last line of it, for the message of a failure.
 std::string last_line_of_log(int fd);
 // Waits for the child to end (through interrupting signals, which it leaves to the caller
 // to look at): its status, -1 when interrupted before it ended, -2 when it is not our child.

@@ -1,3 +1,5 @@
+// The thread that converts (for an .mp4) and writes each read-back frame to ffmpeg's pipe,
+// and the slots the drawing hands it frames in, waited for asleep while ffmpeg is behind.
 #include "capture/frame_writer.h"
 
 #include <atomic>
@@ -59,8 +61,10 @@ bool start_frame_writer(FrameWriter* writer, Encoder* encoder, bool to_yuv) {
 int next_frame_slot(FrameWriter* writer, const std::atomic<int>* stop) {
     pthread_mutex_lock(&writer->lock);
     // A signal does not end a condition wait: look at the stop flag ten times a second.
-    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots)
+    while (!writer->failed && !*stop && writer->taken - writer->written == frame_slots) {
+        ++writer->slot_waits;
         wait_a_tenth_of_a_second_at_most(&writer->changed, &writer->lock);
+    }
     const int slot = writer->failed || *stop ? -1 : static_cast<int>(writer->taken++ % frame_slots);
     pthread_mutex_unlock(&writer->lock);
     return slot;

@@ -21,6 +21,8 @@ struct FrameWriter {
     long taken = 0;                                 // slots given out by next_frame_slot so far
     long filled = 0;                                // frames handed to the thread so far
     long written = 0;                               // frames it has written so far
+    long slot_waits = 0;  // rounds next_frame_slot has waited for a slot, a tenth of a second
+                          // each at most: how often the drawing wakes while the encoder is behind
     bool closing = false;
     bool failed = false;  // a write failed; nothing more is written
     int error = 0;        // its errno

@@ -1,3 +1,6 @@
+// The capture's music: the show's module player rendered offline at the show's playback
+// gain, from the capture's first sample, written to ffmpeg's music pipe from a thread of
+// its own.
 #include "capture/music_writer.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The Xvfb capture starts for itself without a display: started on a display number it
+// tells capture on a pipe, DISPLAY pointed at it, stopped whenever capture ends.
 #include "capture/private_display.h"
 
 #include <fcntl.h>

@@ -1,9 +1,13 @@
+// The progress line on a terminal: frames done of all, speed in show seconds a wall second,
+// the time left; four times a second at most, under the name capture was run as.
 #include "capture/progress.h"
 
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "capture/capture_options.h"
 
 double monotonic_seconds() {
     timespec t{};
@@ -33,7 +37,7 @@ void show_progress(Progress* progress, long done) {
     const double left_seconds =
         speed > 0.0 ? static_cast<double>(progress->total - done) / progress->fps / speed : 0.0;
     const long left = static_cast<long>(left_seconds + 0.5);
-    std::fprintf(stderr, "\rcapture: %s %ld of %ld, %.2fx real time, %ld:%02ld left ",
+    std::fprintf(stderr, "\r%s: %s %ld of %ld, %.2fx real time, %ld:%02ld left ", capture_name,
                  progress->what, done, progress->total, speed, left / 60, left % 60);
 }
 

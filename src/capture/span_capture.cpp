@@ -1,3 +1,6 @@
+// A capture drawn in spans: how many and how long (later ones shorter by what their frames
+// before cost), the processes drawing them, each handed its span on a socket and reporting
+// its frames back on it, their failures said of OUTPUT, and the list the join reads.
 #include "capture/span_capture.h"
 
 #include <fcntl.h>
@@ -23,23 +26,24 @@
 #include "capture/progress.h"
 
 namespace {
-// A frame before a span, drawn into a single pixel, costs about a tenth of a frame drawn,
-// read back and encoded (0.28 ms against 2.9 ms on 15 cores, `capture --start 50`).
+// A frame before a span, drawn into a single pixel, costs a tenth of a frame drawn, read
+// back and encoded at most (bench/capture.sh: capture_lead_in_vs_kept).
 constexpr double lead_in_cost = 0.1;
 // Spans the machine's cores are given unasked: past eight the joined capture is no faster
 // (the rasterisers and encoders of eight already fill 15 cores), only larger in memory.
-constexpr int automatic_max_jobs = 8;
+constexpr int automatic_max_spans = 8;
 // Shorter spans than four seconds of the show gain less than starting a process costs.
 constexpr int automatic_min_span_seconds = 4;
-// The descriptor a span's process is given its orders on and reports on.
+// The descriptor a span's process is handed its span on and reports on.
 constexpr int report_descriptor = 3;
-// The one word of a span's process's command line, and the first bytes of its orders.
-constexpr char span_word[] = "--segment";
-constexpr char orders_mark[16] = "capture span 1";
+// The one word of a span's process's command line, and the first bytes of the span it is
+// handed.
+constexpr char span_word[] = "--span";
+constexpr char span_mark[16] = "capture span 1";
 
-// What a span's process is to draw; the segment's name follows it in the same message.
-struct SpanOrders {
-    char mark[sizeof orders_mark];
+// What a span's process is to draw; its file's name follows it in the same message.
+struct SpanToDraw {
+    char mark[sizeof span_mark];
     long first_frame;
     long frames;
     int fps;
@@ -56,19 +60,21 @@ std::string program_path() {
 }
 
 // What a span's process said before it failed, as the user's capture would have said it.
-std::string failure_of(const SpanWorker& w, int status, const std::string& output) {
+std::string failure_of(const SpanProcess& w, int status, const std::string& output) {
     const std::string frames = "frames " + std::to_string(w.range.first) + " to " +
                                std::to_string(w.range.first + w.range.count - 1);
     if (WIFSIGNALED(status))
         return "the process drawing " + frames + " was ended by signal " +
                std::to_string(WTERMSIG(status));
     std::string said = last_line_of_log(w.log_fd);
-    const std::string prefix = "capture: ";
+    // It speaks of itself by the name of the file it was run from (program_path's).
+    const std::string program = program_path();
+    const std::string prefix = program.substr(program.rfind('/') + 1) + ": ";
     if (said.rfind(prefix, 0) == 0) said.erase(0, prefix.size());
     if (said.empty())
         return "the process drawing " + frames + " failed with status " +
                std::to_string(WEXITSTATUS(status));
-    return said_of_output(said, w.segment, output);
+    return said_of_output(said, w.file, output);
 }
 
 void close_fd(int* fd) {
@@ -76,7 +82,7 @@ void close_fd(int* fd) {
     *fd = -1;
 }
 
-void read_reports(SpanWorker* w) {
+void read_reports(SpanProcess* w) {
     for (;;) {
         // One report a read: each is a message of its own. The last one read is the latest.
         SpanReport report{};
@@ -98,47 +104,48 @@ int usable_cores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-int automatic_jobs(const CaptureSpan& span, OutputKind kind, int cores) {
+int automatic_spans(const CaptureRange& range, OutputKind kind, int cores) {
     if (kind == output_directory) return 1;
-    const long by_length = span.frames / (static_cast<long>(automatic_min_span_seconds) * span.fps);
-    const long jobs = std::min<long>({cores / 2, by_length, automatic_max_jobs});
-    return static_cast<int>(std::max(1L, jobs));
+    const long by_length =
+        range.frames / (static_cast<long>(automatic_min_span_seconds) * range.fps);
+    const long spans = std::min<long>({cores / 2, by_length, automatic_max_spans});
+    return static_cast<int>(std::max(1L, spans));
 }
 
-std::vector<FrameRange> plan_spans(const CaptureSpan& span, int jobs) {
-    const long n = std::clamp<long>(jobs, 1, span.frames);
+std::vector<FrameRange> plan_spans(const CaptureRange& range, int spans) {
+    const long n = std::clamp<long>(spans, 1, range.frames);
     // Span i starts s_i frames in and costs lead_in_cost * s_i + its length L_i; all cost
     // the same c when L_i = c - lead_in_cost * s_i, so s_{i+1} = (1 - r) s_i + c and the
     // last ends at c (1 - (1 - r)^n) / r, which is all the frames.
     const double r = lead_in_cost;
-    const double c = static_cast<double>(span.frames) * r / (1.0 - std::pow(1.0 - r, n));
+    const double c = static_cast<double>(range.frames) * r / (1.0 - std::pow(1.0 - r, n));
     std::vector<FrameRange> ranges;
     long start = 0;
     for (long i = 0; i < n; ++i) {
         const long left_after = n - 1 - i;  // spans still to come, a frame at least each
         long length = std::lround(c - r * static_cast<double>(start));
-        length = std::clamp(length, 1L, span.frames - start - left_after);
-        if (i == n - 1) length = span.frames - start;
-        ranges.push_back({span.first_frame + start, length});
+        length = std::clamp(length, 1L, range.frames - start - left_after);
+        if (i == n - 1) length = range.frames - start;
+        ranges.push_back({range.first_frame + start, length});
         start += length;
     }
     return ranges;
 }
 
-bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind kind,
-                        const std::vector<FrameRange>& ranges, const std::string& directory,
-                        bool* cannot_exec, std::string* error) {
+bool start_spans(SpanRun* run, const CaptureOptions& options, OutputKind kind,
+                 const std::vector<FrameRange>& ranges, const std::string& directory,
+                 bool* cannot_exec, std::string* error) {
     *cannot_exec = false;
     const std::string program = program_path();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        SpanWorker w;
+        SpanProcess w;
         w.range = ranges[i];
         char name[32];
         // Named for the kind of capture it is a part of, which tells its process the codec;
-        // the segment itself is NUT (capture/encoder.h).
+        // the file itself is NUT (capture/encoder.h).
         std::snprintf(name, sizeof name, "/span-%03zu%s", i, kind == output_mp4 ? ".mp4" : ".mkv");
-        w.segment = directory + name;
-        // One message each way is one whole record (SOCK_SEQPACKET): the orders there, each
+        w.file = directory + name;
+        // One message each way is one whole record (SOCK_SEQPACKET): the span there, each
         // report back.
         int report[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) {
@@ -148,18 +155,18 @@ bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind 
         // Its reports are counts: it never waits for this process to read them.
         fcntl(report[1], F_SETFL, O_NONBLOCK);
         fcntl(report[0], F_SETFL, O_NONBLOCK);
-        SpanOrders orders{};
-        std::memcpy(orders.mark, orders_mark, sizeof orders_mark);
-        orders.first_frame = w.range.first;
-        orders.frames = w.range.count;
-        orders.fps = options.fps;
-        orders.width = frame_size.width;
-        orders.height = frame_size.height;
-        std::string message(reinterpret_cast<const char*>(&orders), sizeof orders);
-        message += w.segment;
+        SpanToDraw given{};
+        std::memcpy(given.mark, span_mark, sizeof span_mark);
+        given.first_frame = w.range.first;
+        given.frames = w.range.count;
+        given.fps = options.fps;
+        given.width = frame_size.width;
+        given.height = frame_size.height;
+        std::string message(reinterpret_cast<const char*>(&given), sizeof given);
+        message += w.file;
         if (send(report[0], message.data(), message.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(message.size())) {
-            *error = std::string("cannot give a span its orders: ") + std::strerror(errno);
+            *error = std::string("cannot hand a process its span: ") + std::strerror(errno);
             close(report[0]);
             close(report[1]);
             return false;
@@ -183,15 +190,15 @@ bool start_span_workers(SpanRun* run, const CaptureOptions& options, OutputKind 
                      " on: " + std::strerror(start_error);
             return false;
         }
-        run->workers.push_back(w);
+        run->processes.push_back(w);
     }
     return true;
 }
 
-SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::string* error) {
+SpanProgress follow_spans(SpanRun* run, const std::string& output, std::string* error) {
     std::vector<pollfd> waiting;
-    std::vector<SpanWorker*> of;
-    for (SpanWorker& w : run->workers)
+    std::vector<SpanProcess*> of;
+    for (SpanProcess& w : run->processes)
         if (w.report_fd >= 0) {
             waiting.push_back({w.report_fd, POLLIN, 0});
             of.push_back(&w);
@@ -199,7 +206,7 @@ SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::s
     if (!waiting.empty() && poll(waiting.data(), waiting.size(), 100) > 0)
         for (std::size_t i = 0; i < waiting.size(); ++i)
             if (waiting[i].revents) read_reports(of[i]);
-    for (SpanWorker& w : run->workers) {
+    for (SpanProcess& w : run->processes) {
         if (w.pid < 0 || w.report_fd >= 0) continue;
         // Its socket closed as it ended: it is reaped at once.
         int status = 0;
@@ -216,29 +223,29 @@ SpanProgress follow_span_workers(SpanRun* run, const std::string& output, std::s
             return span_failed;
         }
     }
-    for (const SpanWorker& w : run->workers)
+    for (const SpanProcess& w : run->processes)
         if (w.pid >= 0) return spans_running;
     return spans_done;
 }
 
 long spans_kept_drawn(const SpanRun& run) {
     long drawn = 0;
-    for (const SpanWorker& w : run.workers) drawn += w.report.kept_drawn;
+    for (const SpanProcess& w : run.processes) drawn += w.report.kept_drawn;
     return drawn;
 }
 
 long spans_lead_in_drawn(const SpanRun& run) {
     long fewest = -1;
-    for (const SpanWorker& w : run.workers)
+    for (const SpanProcess& w : run.processes)
         if (fewest < 0 || w.report.lead_in_drawn < fewest) fewest = w.report.lead_in_drawn;
     return std::max(0L, fewest);
 }
 
-void stop_span_workers(SpanRun* run) {
+void stop_spans(SpanRun* run) {
     // All told first, so that they end together rather than one after another.
-    for (SpanWorker& w : run->workers)
+    for (SpanProcess& w : run->processes)
         if (w.pid > 0) kill(w.pid, SIGTERM);
-    for (SpanWorker& w : run->workers) {
+    for (SpanProcess& w : run->processes) {
         if (w.pid > 0) stop_child(w.pid, SIGTERM, 5.0);
         w.pid = -1;
         close_fd(&w.report_fd);
@@ -253,9 +260,9 @@ bool write_span_list(const SpanRun& run, int fps, const std::string& path, std::
         return false;
     }
     std::fprintf(list, "ffconcat version 1.0\n");
-    for (const SpanWorker& w : run.workers) {
+    for (const SpanProcess& w : run.processes) {
         // Beside the list, which ffmpeg reads relative names from; plain names, no quoting.
-        const std::string name = w.segment.substr(w.segment.rfind('/') + 1);
+        const std::string name = w.file.substr(w.file.rfind('/') + 1);
         std::fprintf(list, "file '%s'\nduration %.6f\n", name.c_str(),
                      static_cast<double>(w.range.count) / fps);
     }
@@ -267,36 +274,36 @@ bool write_span_list(const SpanRun& run, int fps, const std::string& path, std::
     return true;
 }
 
-bool take_span_orders(int argc, char** argv, CaptureOptions* options) {
+bool take_span_to_draw(int argc, char** argv, CaptureOptions* options) {
     if (argc != 2 || std::strcmp(argv[1], span_word) != 0) return false;
-    // A socket of the kind its runner makes, with orders already waiting: a descriptor 3
+    // A socket of the kind its runner makes, with a span already waiting: a descriptor 3
     // that a user's shell left open is none.
-    struct stat st {};
+    struct stat st = {};
     int type = 0;
     socklen_t length = sizeof type;
     if (fstat(report_descriptor, &st) != 0 || !S_ISSOCK(st.st_mode) ||
         getsockopt(report_descriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0 ||
         type != SOCK_SEQPACKET)
         return false;
-    std::vector<char> message(sizeof(SpanOrders) + 8192);
+    std::vector<char> message(sizeof(SpanToDraw) + 8192);
     const ssize_t n = recv(report_descriptor, message.data(), message.size(), MSG_DONTWAIT);
-    SpanOrders orders{};
-    if (n <= static_cast<ssize_t>(sizeof orders) || static_cast<std::size_t>(n) == message.size())
+    SpanToDraw given{};
+    if (n <= static_cast<ssize_t>(sizeof given) || static_cast<std::size_t>(n) == message.size())
         return false;
-    std::memcpy(&orders, message.data(), sizeof orders);
-    if (std::memcmp(orders.mark, orders_mark, sizeof orders_mark) != 0 || orders.frames < 1 ||
-        orders.first_frame < 0 || orders.fps < 1 || orders.fps > max_capture_fps ||
-        orders.width < min_capture_width || orders.width > max_capture_width ||
-        orders.height < min_capture_height || orders.height > max_capture_height)
+    std::memcpy(&given, message.data(), sizeof given);
+    if (std::memcmp(given.mark, span_mark, sizeof span_mark) != 0 || given.frames < 1 ||
+        given.first_frame < 0 || given.fps < 1 || given.fps > max_capture_fps ||
+        given.width < min_capture_width || given.width > max_capture_width ||
+        given.height < min_capture_height || given.height > max_capture_height)
         return false;
-    options->segment = true;
-    options->segment_first = orders.first_frame;
-    options->segment_frames = orders.frames;
-    options->fps = orders.fps;
-    options->width = orders.width;
-    options->height = orders.height;
-    options->output.assign(message.data() + sizeof orders,
-                           static_cast<std::size_t>(n) - sizeof orders);
+    options->span_process = true;
+    options->span_first = given.first_frame;
+    options->span_frames = given.frames;
+    options->fps = given.fps;
+    options->width = given.width;
+    options->height = given.height;
+    options->output.assign(message.data() + sizeof given,
+                           static_cast<std::size_t>(n) - sizeof given);
     // Its own helpers (its ffmpeg) are not to hold the socket: it closes as this process ends.
     fcntl(report_descriptor, F_SETFD, FD_CLOEXEC);
     return true;

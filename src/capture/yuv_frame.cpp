@@ -1,3 +1,5 @@
+// The read-back BGRA frame turned into the .mp4's 4:2:0 BT.709 limited-range picture, in
+// Highway's portable vectors compiled for each instruction set and chosen as capture runs.
 #include "capture/yuv_frame.h"
 
 #include <algorithm>

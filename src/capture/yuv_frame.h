@@ -1,9 +1,8 @@
 #pragma once
 // A read-back frame turned into the picture an .mp4 carries: 4:2:0 Y'CbCr, BT.709 in
-// limited range, top row first. Done here rather than by ffmpeg's scaler, which takes three
-// times as long for this conversion and would need twice the bytes through the pipe; in
-// vector code for whichever processor capture runs on, chosen as it runs, with the same
-// bytes on each.
+// limited range, top row first. Done here rather than by ffmpeg's scaler, which is several
+// times slower at it and would need twice the bytes through the pipe; in vector code for
+// whichever processor capture runs on, chosen as it runs, with the same bytes on each.
 
 #include <cstddef>
 

@@ -3,6 +3,7 @@
 #include "core/input.h"
 
 #include <GLFW/glfw3.h>
+#include <pulse/rtclock.h>
 
 #include "base/demo_state.h"
 #include "core/full_screen_mode.h"
@@ -14,10 +15,15 @@ PrimaryDisplay primary_display() {
     return display;
 }
 
-WindowPosition centred_window_position(int mode_width, int mode_height) {
+WindowPosition centred_window_position(int mode_width, int mode_height, int frame_top) {
     // Integer division truncates toward zero, so a mode one pixel smaller than the
     // window still puts it at the origin rather than at -1.
-    return {(mode_width - design_width) / 2, (mode_height - design_height) / 2};
+    WindowPosition p{(mode_width - design_width) / 2, (mode_height - design_height) / 2};
+    // On a monitor the content fits (1366 x 768, the common laptop panel) the frame's top,
+    // its title bar, stays on it, or the window could not be dragged by it: the content
+    // goes that much lower. openbox and i3 place the window where it is asked to be.
+    if (mode_height >= design_height && p.y < frame_top) p.y = frame_top;
+    return p;
 }
 
 void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
@@ -37,13 +43,28 @@ void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mod
 }
 
 namespace {
+// CLOCK_MONOTONIC in microseconds, as the sound side keeps it (GLFW's timer is set back once
+// as the music starts, core/native_host.cpp).
+long long now_us() { return static_cast<long long>(pa_rtclock_now()); }
+
+// How long after leaving full screen a shift of the window by its frame's height is undone.
+// mutter 48 makes it some 0.1 s after the switch; a second keeps clear of a user's own drag.
+constexpr long long keep_placed_us = 1'000'000;
+
 // The centring is done in the monitor's own rectangle, which on a desktop of several
 // monitors need not start at the desktop origin.
-void centre_on(const PrimaryDisplay& display) {
-    int monitor_x = 0, monitor_y = 0;
+WindowPosition centre_on(const PrimaryDisplay& display) {
+    int monitor_x = 0, monitor_y = 0, frame_top = 0;
     glfwGetMonitorPos(display.monitor, &monitor_x, &monitor_y);
-    const WindowPosition p = centred_window_position(display.mode->width, display.mode->height);
+    // The window manager's frame above the content (_NET_FRAME_EXTENTS); 0 without one.
+    // Back from full screen it may still say 0 (openbox clears it in full screen and sets
+    // it again later), so the frame seen before holds.
+    glfwGetWindowFrameSize(demo_state.window, nullptr, &frame_top, nullptr, nullptr);
+    if (frame_top > demo_state.frame_top) demo_state.frame_top = frame_top;
+    const WindowPosition p =
+        centred_window_position(display.mode->width, display.mode->height, demo_state.frame_top);
     glfwSetWindowPos(demo_state.window, monitor_x + p.x, monitor_y + p.y);
+    return {monitor_x + p.x, monitor_y + p.y};
 }
 }  // namespace
 
@@ -70,7 +91,34 @@ void apply_window_mode() {
     // Leaving full screen has given the monitor its own mode back, so the mode is read
     // again now: the one read above may still be the full-screen one.
     const PrimaryDisplay back = primary_display();
-    if (back.mode) centre_on(back);
+    if (!back.mode) return;
+    const WindowPosition placed = centre_on(back);
+    demo_state.placed_x = placed.x;
+    demo_state.placed_y = placed.y;
+    demo_state.keep_placed_until_us = now_us() + keep_placed_us;
+    demo_state.puts_back_left = 3;
+}
+
+void on_window_pos(GLFWwindow* window, int x, int y) {
+    // GNOME's mutter 48 (Debian 13) puts the window back from full screen where the show
+    // asks, and then, as its frame's title bar is drawn again, moves the content by that
+    // bar's height, down (as if the position asked for were the frame's) or, on a loaded
+    // machine, up (the bar then off the screen's top): the window would come back lower each
+    // time, or lose its bar. Only that shift, and only in the moments after the switch, is
+    // undone; any other move is the window manager's or the user's to make.
+    if (demo_state.fullscreen || demo_state.keep_placed_until_us == 0) return;
+    if (now_us() > demo_state.keep_placed_until_us) {
+        demo_state.keep_placed_until_us = 0;
+        return;
+    }
+    const int shift = y - demo_state.placed_y;
+    if (demo_state.frame_top <= 0 || x != demo_state.placed_x ||
+        (shift != demo_state.frame_top && shift != -demo_state.frame_top))
+        return;
+    // mutter shifts it once or twice a switch; one that went on answering every move so
+    // would otherwise be moved back and forth for the whole second.
+    if (--demo_state.puts_back_left < 0) return;
+    glfwSetWindowPos(window, demo_state.placed_x, demo_state.placed_y);
 }
 
 void on_framebuffer_size(GLFWwindow* /*window*/, int width, int height) {

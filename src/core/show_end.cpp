@@ -34,12 +34,12 @@ void on_ending_signal(int signal_number) {
 
 void catch_ending_signals() {
     for (const int signal_number : ending_signals) {
-        struct sigaction old_action {};
+        struct sigaction old_action = {};
         if (sigaction(signal_number, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
+        // Zero-filled, its mask is the empty set: no other signal is held off meanwhile.
+        struct sigaction action = {};
         action.sa_handler = on_ending_signal;
-        sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(signal_number, &action, nullptr);
     }
@@ -72,7 +72,9 @@ void end_show() {
     const int signal_number = ending_signal();
     if (signal_number == 0) std::exit(0);
     // Ended as the signal would have ended it, so the parent sees that signal.
-    signal(signal_number, SIG_DFL);
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(signal_number, &by_default, nullptr);
     raise(signal_number);
-    _exit(128 + signal_number);  // not reached: the default action ends the process
+    std::exit(128 + signal_number);  // not reached: the default action ends the process
 }

@@ -26,8 +26,8 @@ extern ShowHost show_host;
 
 // Hosts that draw frames at exact times (capture, the page's frames test) put the first at
 // this show time: the native show draws its first about an eighth of a second after GLFW's
-// start (start-up on Xvfb with a sound server takes 0.10 to 0.13 s). An eighth is exact in
-// binary and never 0.
+// start (start-up on Xvfb took 0.10 to 0.13 s while it waited for the sound server, which it
+// now connects to beside the window: 0.05 s). An eighth is exact in binary and never 0.
 inline constexpr double first_frame_time = 0.125;
 
 // The show time of frame `frame`, counted from the first, at `fps` frames a second.

@@ -49,6 +49,7 @@ bool create_show_window() {
     // Until the callback first tells otherwise the framebuffer is the window's 1024 x 768:
     // X11 has no scaling between the two.
     glfwSetFramebufferSizeCallback(demo_state.window, on_framebuffer_size);
+    glfwSetWindowPosCallback(demo_state.window, on_window_pos);
     glfwMakeContextCurrent(demo_state.window);
     return true;
 }

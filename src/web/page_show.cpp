@@ -59,16 +59,20 @@ void stop_on_failed_frame() {
     EM_ASM(page_cannot_draw());
 }
 
-void on_animation_frame() {
+EM_BOOL on_animation_frame(double /*now*/, void* /*data*/) {
     if (page.test_fps || (page.phase != ShowPhase::starting && page.phase != ShowPhase::running))
-        return;
+        return EM_TRUE;
 #ifdef DEMO_WEB_MUSIC
     pump_web_audio();
 #endif
     // The first frame waits for the music's first sample to be heard.
     if (page.phase == ShowPhase::starting && show_clock_heard_start())
         page.phase = ShowPhase::running;
-    if (page.phase == ShowPhase::running && !render_frame()) stop_on_failed_frame();
+    if (page.phase != ShowPhase::running) return EM_TRUE;
+    const bool drawn = render_frame();
+    flush_fixed_function();
+    if (!drawn) stop_on_failed_frame();
+    return EM_TRUE;
 }
 
 }  // namespace
@@ -117,7 +121,9 @@ EMSCRIPTEN_KEEPALIVE void web_hold_frames(int fps) {
 // Returns the frame's number.
 EMSCRIPTEN_KEEPALIVE long web_draw_test_frame() {
     hold_show_clock(frame_time_at(page.test_frame, page.test_fps));
-    if (!render_frame()) stop_on_failed_frame();
+    const bool drawn = render_frame();
+    flush_fixed_function();
+    if (!drawn) stop_on_failed_frame();
     return page.test_frame++;
 }
 
@@ -132,24 +138,14 @@ EMSCRIPTEN_KEEPALIVE double web_show_time() { return demo_state.time_now; }
 }  // extern "C"
 
 int main() {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    // The picture as the native framebuffer has it: opaque, no depth, no multisampling.
-    attributes.alpha = false;
-    attributes.depth = false;
-    attributes.stencil = false;
-    attributes.antialias = false;
-    attributes.majorVersion = 1;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
-        emscripten_webgl_create_context("#canvas", &attributes);
-    if (context <= 0 ||
-        emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS ||
-        !start_fixed_function() || !set_up_scene()) {
+    if (!start_fixed_function() || !set_up_scene()) {
         EM_ASM(page_cannot_draw());
         return 1;
     }
     reset_show();
-    emscripten_set_main_loop(on_animation_frame, 0, 0);
+    // The browser's animation frames themselves: emscripten's main loop would add its whole
+    // browser library (a third of the page's script) for the same callback.
+    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     EM_ASM(page_ready());
     return 0;
 }

@@ -11,7 +11,9 @@
 bool audio_output_untouched() {
     return !audio_output.mainloop && !audio_output.context && !audio_output.stream &&
            audio_output.thread == 0 && audio_output.running == 0 && !audio_output.player &&
-           audio_output.gain == 1.0f && !audio_output.resume_requested.load();
+           audio_output.gain == 1.0f && !audio_output.music_started &&
+           !audio_output.resume_requested.load() &&
+           audio_output.music_heard_at.load() == music_pending;
 }
 
 void in_fresh_process(const std::function<void()>& body) {

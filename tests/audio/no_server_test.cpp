@@ -57,17 +57,22 @@ TEST(NoSoundServer, StartUpCompletesSilentlyAndResumeDoesNothing) {
             start_audio_output();
             create_module_player_from(module.data(), static_cast<int>(module.size()));
             resume_audio();
+            // The audio thread finds the connection refused, says that no music will come,
+            // and ends.
+            ASSERT_NE(audio_output.thread, 0u);
+            pthread_join(audio_output.thread, nullptr);
         });
 
         EXPECT_EQ(said, "");
+        EXPECT_EQ(audio_output.music_heard_at.load(), music_absent);
         EXPECT_EQ(audio_output.running, 0);
         EXPECT_EQ(thread_count(), threads);
         EXPECT_EQ(audio_output.stream, nullptr);
-        EXPECT_EQ(audio_output.mainloop, nullptr);
+        EXPECT_EQ(audio_output.context, nullptr);
         EXPECT_NE(audio_output.player, nullptr);
         EXPECT_EQ(audio_output.gain, 1.0f);
+        EXPECT_FALSE(audio_output.music_started);
         EXPECT_FALSE(audio_is_playing());
-        EXPECT_FALSE(audio_output.resume_requested.load());
     });
 }
 

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include <pulse/rtclock.h>
+
 #include "audio/module_player.h"
 #include "audio/stream.h"
 #include "base/assets.h"
@@ -146,12 +148,14 @@ TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResume
     in_fresh_process([] {
         const std::set<std::string> before = thread_ids();
         start_audio_output();
-        ASSERT_EQ(audio_output.running, 1);
+        // The audio thread connects on its own, while the caller goes on at once.
         std::set<std::string> started;
         for (const std::string& id : thread_ids())
             if (!before.count(id)) started.insert(id);
         ASSERT_EQ(started.size(), 1u);
         const std::string audio_thread = *started.begin();
+        ASSERT_TRUE(wait_for_corked(true)) << "the stream never became ready";
+        EXPECT_EQ(audio_output.running, 1);
         const std::vector<SinkInput> inputs = list_sink_inputs();
         ASSERT_EQ(inputs.size(), 1u);
         EXPECT_EQ(inputs[0].name, "Playback");
@@ -166,7 +170,6 @@ TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResume
         EXPECT_GT(without_player.taken, 10);
         EXPECT_EQ(without_player.not_corked, 0);
         create_module_player();
-        EXPECT_EQ(audio_output.gain, 2.0f);
         const CorkedSamples with_player = sample_corked_for(2.0);
         EXPECT_GT(with_player.taken, 20);
         EXPECT_EQ(with_player.not_corked, 0);
@@ -181,6 +184,16 @@ TEST_F(Playback, StreamIsTheShowsOwnCorkedThroughStartUpAndPlaysAtOnceWhenResume
         resume_audio();
         ASSERT_TRUE(wait_for_corked(false));
         EXPECT_LT(seconds_since(resumed), 0.4);
+        EXPECT_EQ(audio_output.gain, 2.0f);
+        // The moment its first sample is heard becomes known: after the resume, and no
+        // later than the sink's whole latency, under two seconds, from then.
+        const long long asked = static_cast<long long>(pa_rtclock_now());
+        const auto known_by = Clock::now() + std::chrono::seconds(5);
+        while (audio_output.music_heard_at.load() == music_pending && Clock::now() < known_by)
+            usleep(1000);
+        const long long heard = audio_output.music_heard_at.load();
+        EXPECT_GT(heard, asked - 400000);
+        EXPECT_LT(heard, asked + 2500000);
         // A second request finds the stream playing and leaves it so.
         resume_audio();
         const CorkedSamples after = sample_corked_for(0.3);

@@ -45,7 +45,7 @@ protected:
 
 struct RequestCase {
     const char* name;
-    bool uncorked;
+    bool started;  // the music has started (start_music), so the player may move
     bool null_stream;
     bool player_installed;
     std::size_t nbytes;
@@ -60,7 +60,7 @@ const RequestCase kRequests[] = {
     {"partial_frame_left_out", true, false, true, 8 * 100 + 5, 100},
     {"zero_bytes", true, false, true, 0, 0},
     {"null_stream", true, true, true, 8 * 100, 0},
-    {"corked", false, false, true, 8 * 100, 0},
+    {"before_the_start", false, false, true, 8 * 100, 0},
     {"no_player", true, false, false, 8 * 100, 0},
 };
 
@@ -70,7 +70,8 @@ TEST_P(Request, WritesAndConsumesExactlyTheWholeFramesAsked) {
     const RequestCase& c = GetParam();
     in_fresh_process([&] {
         ASSERT_TRUE(connect_playback_stream());
-        if (c.uncorked) uncork();
+        uncork();
+        audio_output.music_started = c.started;
         const OwnedPlayer player = load_player(module);
         ASSERT_NE(player, nullptr);
         if (c.player_installed) audio_output.player = player.get();

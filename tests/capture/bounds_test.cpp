@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "capture_process.h"
-#include "kept_rig.h"
 #include "media.h"
+#include "rig.h"
 #include "scratch_dir.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
@@ -32,7 +32,7 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
-struct Span {
+struct Range {
     const char* name;
     int fps;
     const char* start;
@@ -42,19 +42,19 @@ struct Span {
     long first_frame, frames, first_sample, samples;
 };
 
-class CaptureSpan : public testing::TestWithParam<Span> {};
+class CaptureRange : public testing::TestWithParam<Range> {};
 
-TEST_P(CaptureSpan, HoldsTheNearestWholeFramesAndTheMusicFromTheFirstOnesMoment) {
-    const Span& c = GetParam();
+TEST_P(CaptureRange, HoldsTheNearestWholeFramesAndTheMusicFromTheFirstOnesMoment) {
+    const Range& c = GetParam();
     ScratchDir dir;
     const std::string fps = std::to_string(c.fps);
-    const CaptureEnd end = run_capture(
-        capture_call({"--fps", fps, "--start", c.start, "--seconds", c.seconds, dir / "span.mkv"}));
+    const CaptureEnd end = run_capture(capture_call(
+        {"--fps", fps, "--start", c.start, "--seconds", c.seconds, dir / "range.mkv"}));
     ASSERT_EQ(end.status, 0) << end.err;
-    auto video = stream_facts(dir / "span.mkv", "v:0");
+    auto video = stream_facts(dir / "range.mkv", "v:0");
     EXPECT_EQ(video["r_frame_rate"], fps + "/1");
     EXPECT_EQ(video["nb_read_frames"], std::to_string(c.frames));
-    const std::vector<float> music = decoded_music(dir / "span.mkv");
+    const std::vector<float> music = decoded_music(dir / "range.mkv");
     EXPECT_EQ(music.size(), 2u * static_cast<std::size_t>(c.samples));
     EXPECT_EQ(differing_samples(music, offline_music(c.first_sample, c.samples)), 0);
     if (c.first_frame == 0) return;
@@ -66,7 +66,7 @@ TEST_P(CaptureSpan, HoldsTheNearestWholeFramesAndTheMusicFromTheFirstOnesMoment)
     ASSERT_EQ(from_start.status, 0) << from_start.err;
     const std::vector<std::string> all = video_hashes(dir / "whole.mkv");
     ASSERT_EQ(all.size(), static_cast<std::size_t>(c.first_frame + c.frames));
-    EXPECT_EQ(video_hashes(dir / "span.mkv"),
+    EXPECT_EQ(video_hashes(dir / "range.mkv"),
               std::vector<std::string>(all.begin() + c.first_frame, all.end()));
 }
 
@@ -75,30 +75,18 @@ TEST_P(CaptureSpan, HoldsTheNearestWholeFramesAndTheMusicFromTheFirstOnesMoment)
 // frame is 6857.14 samples: frame 5 begins at sample 34285.71 and 4 frames hold 27428.57,
 // which round up (truncation would lose a sample of each).
 INSTANTIATE_TEST_SUITE_P(
-    Table, CaptureSpan,
-    testing::Values(Span{"HighestRate", 240, "0", "0.05", 0, 12, 0, 2400},
-                    Span{"StartJustPastAFrame", 30, "0.51", "0.2", 15, 6, 24000, 9600},
-                    Span{"StartNearerTheNextFrame", 30, "0.52", "0.2", 16, 6, 25600, 9600},
-                    Span{"RateThatDoesNotDivide48000", 7, "0.72", "0.5", 5, 4, 34286, 27429}),
+    Table, CaptureRange,
+    testing::Values(Range{"HighestRate", 240, "0", "0.05", 0, 12, 0, 2400},
+                    Range{"StartJustPastAFrame", 30, "0.51", "0.2", 15, 6, 24000, 9600},
+                    Range{"StartNearerTheNextFrame", 30, "0.52", "0.2", 16, 6, 25600, 9600},
+                    Range{"RateThatDoesNotDivide48000", 7, "0.72", "0.5", 5, 4, 34286, 27429}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A desktop of the test's own, so that every window on it is capture's.
 struct PrivateScreen {
-    std::string dir;
-    std::string display;
-    KeptRig kept;  // the screen ends with the test, however the test ends
-    PrivateScreen() {
-        char pattern[] = "/tmp/capture-screen-XXXXXX";
-        dir = mkdtemp(pattern);
-        kept = start_kept_rig(std::string(RIG_SESSION) + " up " + dir + " --no-pulse");
-        std::ifstream env(dir + "/env");
-        for (std::string line; std::getline(env, line);)
-            if (line.rfind("DISPLAY=", 0) == 0) display = line.substr(8);
-    }
-    ~PrivateScreen() {
-        std::system((std::string(RIG_SESSION) + " down " + dir + " && rm -rf " + dir).c_str());
-        end_kept_rig(kept);
-    }
+    Rig rig = start_rig("--no-pulse");  // the screen ends with the test, however it ends
+    std::string display = rig_value(rig, "DISPLAY");
+    ~PrivateScreen() { stop_rig(rig); }
 };
 
 // Listened to from before capture starts until after it ends: a window mapped even for a

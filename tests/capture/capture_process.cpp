@@ -48,6 +48,7 @@ RunningCapture start_capture(const CaptureCall& call) {
             argv.push_back(word);
     }
     for (const std::string& word : capture_command()) argv.push_back(word);
+    if (!call.program.empty()) argv.back() = call.program;
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());

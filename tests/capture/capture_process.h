@@ -16,6 +16,8 @@ struct CaptureCall {
     // mount namespace of its own where it may mount file systems (for the disk faults).
     std::string script;
     std::string cwd;  // the run's working directory, when not the test's
+    // Run as this path (a link to the built program) rather than as the program's own.
+    std::string program;
 };
 
 #include "process_end.h"

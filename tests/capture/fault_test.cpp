@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--help=1"}, 2, "--help takes no value"},
         BadInput{{"--version=1", "OUT/show.mkv"}, 2, "--version takes no value"},
         // The spans' own processes are given their frames otherwise: no option of a user's.
-        BadInput{{"--segment", "0:10", "OUT/seg.mp4"}, 2, "unknown option --segment ("},
-        BadInput{{"--segment"}, 2, "unknown option --segment ("},
+        BadInput{{"--span", "0:10", "OUT/span.mp4"}, 2, "unknown option --span ("},
+        BadInput{{"--span"}, 2, "unknown option --span ("},
         // A name that says no kind of output, as ffmpeg refuses it.
         BadInput{{"--seconds", "0.05", "show"},
                  2,
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct GoodInput {
     std::vector<std::string> args;  // run in the test's directory, where old.mkv is a file
     std::string written;            // the name the capture has in it afterwards
-    bool directory;                 // of frames, or else a file
+    const char* codec;              // its video's, or "" for a directory of frames
 };
 
 class CaptureGoodInput : public testing::TestWithParam<GoodInput> {};
@@ -159,26 +159,33 @@ TEST_P(CaptureGoodInput, WritesTheOutputItNames) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"old.mkv", c.written}));
-    if (c.directory) {
+    if (*c.codec == '\0') {
         EXPECT_TRUE(std::filesystem::exists(dir / (c.written + "/000000.png")));
     } else {
-        EXPECT_EQ(stream_facts(dir / c.written, "v:0")["codec_name"], "ffv1");
+        EXPECT_EQ(stream_facts(dir / c.written, "v:0")["codec_name"], c.codec);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CaptureGoodInput,
-    testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", false},
-                    GoodInput{{"--seconds=0.05", "--", "--fps/"}, "--fps", true},
+    testing::Values(GoodInput{{"--seconds", "0.05", "--", "-dash.mkv"}, "-dash.mkv", "ffv1"},
+                    GoodInput{{"--seconds=0.05", "--", "--fps/"}, "--fps", ""},
                     // Beginnings of the names, and a decimal without its leading 0.
-                    GoodInput{{"--sec", "0.05", "--j=1", "short.mkv"}, "short.mkv", false},
-                    GoodInput{{"--se=.05", "--st", "0.5", "start.mkv"}, "start.mkv", false},
-                    GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", true},
+                    GoodInput{{"--sec", "0.05", "--j=1", "short.mkv"}, "short.mkv", "ffv1"},
+                    GoodInput{{"--se=.05", "--st", "0.5", "start.mkv"}, "start.mkv", "ffv1"},
+                    GoodInput{{"--seconds", "0.05", "--", "-frames/"}, "-frames", ""},
                     // An existing file is replaced, without a word.
-                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", false},
+                    GoodInput{{"old.mkv", "--seconds", "0.05"}, "old.mkv", "ffv1"},
                     // The most spans there may be, and the fewest.
-                    GoodInput{{"--jobs=16", "--seconds", "0.3", "many.mkv"}, "many.mkv", false},
-                    GoodInput{{"--jobs", "1", "--seconds", "0.05", "one.mkv"}, "one.mkv", false}),
+                    GoodInput{{"--jobs=16", "--seconds", "0.3", "many.mkv"}, "many.mkv", "ffv1"},
+                    GoodInput{{"--jobs", "1", "--seconds", "0.05", "one.mkv"}, "one.mkv", "ffv1"},
+                    // The kinds in any case, as the usage promises, in one process and in
+                    // spans.
+                    GoodInput{{"--seconds", "0.05", "UPPER.MKV"}, "UPPER.MKV", "ffv1"},
+                    GoodInput{{"--seconds", "0.05", "mixed.Mp4"}, "mixed.Mp4", "h264"},
+                    GoodInput{{"--seconds", "0.05", "mixed.mP4"}, "mixed.mP4", "h264"},
+                    GoodInput{{"--jobs=2", "--seconds", "0.3", "SPANS.MP4"}, "SPANS.MP4", "h264"},
+                    GoodInput{{"--jobs=2", "--seconds", "0.3", "spans.mKv"}, "spans.mKv", "ffv1"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct InfoOption {
@@ -223,43 +230,65 @@ TEST(CaptureVersion, IsThePackagesVersion) {
     EXPECT_EQ(end.out, version_line);
 }
 
-// A file system of 1 MiB mounted at DIR/small for the run, and what is left on it listed
-// on standard output once capture has ended.
-std::string on_small_disk(const ScratchDir& dir, const std::string& options) {
+// A file system of 1 MiB mounted at DIR/small for the run, all but `left_kib` of it filled
+// first when that is given, and what is left on it listed on standard output once capture
+// has ended.
+std::string on_small_disk(const ScratchDir& dir, const std::string& options, int left_kib = -1) {
     std::filesystem::create_directory(dir / "small");
-    return "mount -t tmpfs -o " + options + " tmpfs '" + (dir / "small") +
-           "' || exit 99; \"$@\"; s=$?; ls -A '" + (dir / "small") + "'; exit $s";
+    std::string small;
+    small.append("'").append(dir / "small").append("'");
+    std::string fill;
+    if (left_kib >= 0)
+        fill.append("head -c ")
+            .append(std::to_string((1024 - left_kib) * 1024))
+            .append(" /dev/zero > ")
+            .append(small)
+            .append("/.fill || exit 98; ");
+    return "mount -t tmpfs -o " + options + " tmpfs " + small + " || exit 99; " + fill +
+           "\"$@\"; s=$?; rm -f " + small + "/.fill; ls -A " + small + "; exit $s";
 }
 
 struct FullDiskCase {
     const char* name;
     const char* output;
-    const char* jobs;
+    const char* spans;
+    const char* seconds;
+    int left_kib;  // room left on the disk as capture starts; -1: all of it (1 MiB)
 };
 
 class CaptureFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
-TEST_P(CaptureFullDisk, EndsItWithFfmpegsReasonOfOutputAndLeavesNothing) {
+// The same words on every ffmpeg, whenever the disk fills: the file system's reason, of
+// OUTPUT. A disk already full, or with room for the header alone, once gave ffmpeg's
+// "Error initializing output stream 0:1 --" (5.1) or "Nothing was written into output file"
+// (7.1), the reason a line before, or with 5.1 an .mkv cut short and status 0.
+TEST_P(CaptureFullDisk, EndsItWithTheReasonOfOutputAndLeavesNothing) {
+    const FullDiskCase& c = GetParam();
     ScratchDir dir;
-    const std::string output = dir / (std::string("small/") + GetParam().output);
-    CaptureCall call = capture_call({"--jobs", GetParam().jobs, "--seconds", "3", output});
-    call.script = on_small_disk(dir, "size=1m");
+    const std::string output = dir / (std::string("small/") + c.output);
+    CaptureCall call = capture_call({"--jobs", c.spans, "--seconds", c.seconds, output});
+    call.script = on_small_disk(dir, "size=1m", c.left_kib);
     const CaptureEnd end = run_capture(call);
-    EXPECT_EQ(end.status, 1);
-    expect_one_line(end.err, "No space left on device");
+    EXPECT_EQ(end.how, exited_with(1)) << end.err;
     // Said of OUTPUT, which the user named, not of the hidden temporary it is made under
-    // nor of a span's segment.
-    EXPECT_NE(end.err.find(output), std::string::npos) << end.err;
-    EXPECT_EQ(end.err.find(".capture-"), std::string::npos) << end.err;
-    EXPECT_EQ(end.err.find(".spans-"), std::string::npos) << end.err;
+    // nor of a span's file.
+    expect_one_line(end.err, "capture: cannot write " + output + ": No space left on device\n");
     EXPECT_EQ(end.out, "");  // neither OUTPUT nor its temporary nor the spans' directory
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFullDisk,
-                         testing::Values(FullDiskCase{"File", "show.mkv", "1"},
-                                         FullDiskCase{"Directory", "frames/", "1"},
-                                         FullDiskCase{"FileInSpans", "show.mkv", "3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CaptureFullDisk,
+    testing::Values(FullDiskCase{"FileFillingUp", "show.mkv", "1", "3", -1},
+                    FullDiskCase{"Mp4FillingUp", "show.mp4", "1", "20", -1},
+                    FullDiskCase{"DirectoryFillingUp", "frames/", "1", "3", -1},
+                    FullDiskCase{"FileInSpansFillingUp", "show.mkv", "3", "3", -1},
+                    FullDiskCase{"FileOnAFullDisk", "show.mkv", "1", "1", 0},
+                    FullDiskCase{"Mp4OnAFullDisk", "show.mp4", "1", "1", 0},
+                    FullDiskCase{"DirectoryOnAFullDisk", "frames/", "1", "1", 0},
+                    FullDiskCase{"FileInSpansOnAFullDisk", "show.mkv", "3", "9", 0},
+                    FullDiskCase{"FileWithRoomForItsHeader", "show.mkv", "1", "0.5", 4},
+                    FullDiskCase{"Mp4WithRoomForItsHeader", "show.mp4", "1", "0.5", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureFaults, AReadOnlyDirectoryIsRefusedBeforeAnythingStarts) {
     ScratchDir dir;
@@ -334,9 +363,10 @@ TEST_P(CaptureFfmpegDying, MidwayEndsItAndLeavesNothing) {
         EXPECT_FALSE(process_exists(helper.pid)) << helper.name << " is left running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, CaptureFfmpegDying, testing::Values("1", "3"), [](const auto& info) {
-    return std::string(info.index == 0 ? "OneProcess" : "InSpans");
-});
+INSTANTIATE_TEST_SUITE_P(Spans, CaptureFfmpegDying, testing::Values("1", "3"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "OneProcess" : "InSpans");
+                         });
 
 // Ctrl-C, a hang-up and a termination request midway: each ends capture as a death by the
 // signal once it has cleaned up, its line said, its helpers gone and nothing written.
@@ -376,9 +406,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
 
 // What script(1) copies of capture run on a terminal of its own; without one capture is
 // quiet (the container tests).
-std::string shown_on_a_terminal(const std::string& options, const std::string& output) {
+std::string shown_on_a_terminal(const std::string& options, const std::string& output,
+                                const std::string& program = "") {
+    std::vector<std::string> words = capture_command();
+    if (!program.empty()) words.back() = program;
     std::string command;
-    for (const std::string& word : capture_command()) command += word + " ";
+    for (const std::string& word : words) command += word + " ";
     return command_output("script -qefc \"" + command + options + " '" + output + "'\" /dev/null");
 }
 
@@ -404,5 +437,107 @@ TEST(CaptureProgress, ShowsTheFramesBeforeTheStartOnALineOfTheirOwn) {
     EXPECT_LT(end_of_lead_in, shown.find("\rcapture: frame "));
     EXPECT_LT(shown.find("x real time, 0:00 left", lead_in), end_of_lead_in) << shown;
     EXPECT_TRUE(std::filesystem::exists(dir / "p.mkv"));
+}
+}  // namespace
+
+namespace {
+// Installed, capture is vantrel-tollmere-capture: it speaks of itself by the name it was run
+// as wherever it names itself, so that the hint a user copies runs it.
+struct NameCase {
+    const char* name;
+    std::vector<std::string> args;  // "OUT" stands for a path in the test's directory
+    std::string begins;             // what its words (standard error, else output) begin with
+    bool small_disk = false;        // OUT/small a disk of 1 MiB (on_small_disk)
+};
+
+class CaptureName : public testing::TestWithParam<NameCase> {};
+
+const std::string installed = "vantrel-tollmere-capture";
+
+TEST_P(CaptureName, IsTheOneItWasRunAsWhereverItSpeaksOfItself) {
+    const NameCase& c = GetParam();
+    ScratchDir dir;
+    std::filesystem::create_symlink(CAPTURE_BINARY, dir / installed);
+    std::string said;
+    if (c.args.empty()) {
+        // The progress line, on a terminal.
+        said = shown_on_a_terminal("--seconds 0.5 --fps 30", dir / "p.mkv", dir / installed);
+    } else {
+        CaptureCall call = capture_call(with_output(c.args, dir));
+        call.program = dir / installed;
+        if (c.small_disk) call.script = on_small_disk(dir, "size=1m");
+        const CaptureEnd end = run_capture(call);
+        said = end.err.empty() ? end.out : end.err;
+    }
+    EXPECT_EQ(said.rfind(c.begins, 0), 0u) << said;
+    // No other name: with every mention of the installed one gone (and of the test's
+    // directory, whose name has the word too), "capture" is nowhere.
+    std::string rest = said;
+    for (const std::string& known : {dir.path.string(), installed})
+        for (std::size_t at; (at = rest.find(known)) != std::string::npos;)
+            rest.erase(at, known.size());
+    EXPECT_EQ(rest.find("capture"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureName,
+    testing::Values(
+        NameCase{"Usage", {"--help"}, "usage: " + installed + " [--seconds N]"},
+        NameCase{"Version", {"--version"}, installed + " (Vantrel - Tollmere) " + DEMO_VERSION},
+        NameCase{"BadOption", {"--frames", "9", "OUT/a.mkv"}, installed + ": unknown option"},
+        NameCase{"BadKind", {"OUT/a.avi"}, installed + ": unknown kind of output"},
+        NameCase{"Failure", {"OUT/missing/a.mkv"}, installed + ": no directory "},
+        // A span's process says it first, in its own name, which its runner's replaces.
+        NameCase{"FailedSpan",
+                 {"--jobs", "3", "--seconds", "3", "OUT/small/a.mkv"},
+                 installed + ": cannot write ",
+                 true},
+        NameCase{"Progress", {}, "\r" + installed + ": frame "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The usage's lines are laid out under the name, however long it is.
+TEST(CaptureName, LaysTheUsageOutUnderIt) {
+    ScratchDir dir;
+    std::filesystem::create_symlink(CAPTURE_BINARY, dir / installed);
+    CaptureCall call = capture_call({"--help"});
+    call.program = dir / installed;
+    const std::string usage = run_capture(call).out;
+    const std::string indent(std::string("usage: ").size() + installed.size(), ' ');
+    EXPECT_NE(usage.find("\n" + indent + " [--size WxH|"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\n" + indent + " [--] OUTPUT.mp4"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\n       " + installed + " -h|--help|--version\n"), std::string::npos)
+        << usage;
+    for (std::size_t at = 0, end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << usage.substr(at, end - at);
+}
+// The man page is of the installed program: whatever it sets in bold (a command, an example,
+// what --version prints) names it so, as a user types it. Its prose may speak of a capture.
+TEST(CaptureName, IsTheInstalledOneInTheManPagesCommands) {
+    std::ifstream page(std::string(SOURCE_DIR) + "/packaging/capture.1");
+    ASSERT_TRUE(page) << "no packaging/capture.1";
+    int commands = 0;
+    for (std::string line; std::getline(page, line);) {
+        if (line.empty() || line[0] != '.') continue;
+        for (std::size_t at = line.find("capture"); at != std::string::npos;
+             at = line.find("capture", at + 1)) {
+            const bool installed_name =
+                at >= 17 && line.compare(at - 17, 17, "vantrel-tollmere-") == 0;
+            EXPECT_TRUE(installed_name) << line;
+            commands += installed_name;
+        }
+    }
+    EXPECT_GE(commands, 8);  // the synopsis, the examples, --version's line and the hint
+    // And --version's line is the one the installed program prints.
+    ScratchDir dir;
+    std::filesystem::create_symlink(CAPTURE_BINARY, dir / installed);
+    CaptureCall call = capture_call({"--version"});
+    call.program = dir / installed;
+    const std::string version = run_capture(call).out;
+    std::ifstream again(std::string(SOURCE_DIR) + "/packaging/capture.1");
+    const std::string text((std::istreambuf_iterator<char>(again)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(".RB \\(lq \"" + version.substr(0, version.size() - 1) + "\" \\(rq,"),
+              std::string::npos)
+        << version;
 }
 }  // namespace

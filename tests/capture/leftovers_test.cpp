@@ -1,6 +1,7 @@
 // What a capture killed outright (SIGKILL, the OOM killer) leaves beside OUTPUT, its hidden
 // temporary and its spans' directory, is removed by the next capture to the same OUTPUT;
-// what a capture still running has there is never removed, nor what is not a capture's.
+// what a capture still running has there is never removed, nor what is not a capture's, and
+// a capture to an OUTPUT that another is writing refuses to start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -109,17 +110,29 @@ TEST(CaptureLeftovers, OfAKilledCaptureAreRemovedByTheNextOneToTheSameOutput) {
     EXPECT_EQ(names_in(dir), expected);
 }
 
-TEST(CaptureLeftovers, OfACaptureStillRunningStayWhileAnotherWritesTheSameOutput) {
+// Two captures to one OUTPUT would each replace the other's: the second refuses at once, in
+// one line naming the first's process, before it starts anything (here it would have to
+// start ffmpeg and Xvfb, which its PATH has not), and leaves the first's hidden names, and
+// the OUTPUT there was before, as they are.
+TEST(CaptureLeftovers, OfACaptureStillRunningMakeAnotherToTheSameOutputRefuse) {
     ScratchDir dir;
+    std::ofstream(dir / "k.mp4") << "an earlier capture";
     RunningCapture running = start_long_capture(dir);
     const std::set<std::string> its_own = hidden_beside_output(dir);
     ASSERT_FALSE(its_own.empty());
 
-    const CaptureEnd beside = short_capture_to_k(dir);
-    EXPECT_EQ(beside.how, exited_with(0)) << beside.err;
+    CaptureCall second = capture_call_without_display({"--seconds", "0.2", dir / "k.mp4"});
+    second.env = {{"PATH", dir / "nothing"}};
+    const CaptureEnd refused = run_capture(second);
+    EXPECT_EQ(refused.how, exited_with(1));
+    EXPECT_EQ(refused.err, "capture: " + (dir / "k.mp4") +
+                               " is being written by another capture, process " +
+                               std::to_string(running.pid) + "\n");
     std::set<std::string> expected = its_own;
     expected.insert("k.mp4");
     EXPECT_EQ(names_in(dir), expected) << "the running capture's hidden names were removed";
+    std::ifstream earlier(dir / "k.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier capture");
     int status = 0;
     EXPECT_EQ(waitpid(running.pid, &status, WNOHANG), 0) << "the running capture ended";
 

@@ -37,8 +37,8 @@ const std::vector<std::string> scene = {"--start", "6", "--seconds", "2"};
 constexpr int scene_frames = 120;
 constexpr int span_count = 4;
 
-std::string captured(const ScratchDir& dir, const std::string& jobs, const std::string& name) {
-    std::vector<std::string> args = {"--jobs", jobs};
+std::string captured(const ScratchDir& dir, const std::string& spans, const std::string& name) {
+    std::vector<std::string> args = {"--jobs", spans};
     args.insert(args.end(), scene.begin(), scene.end());
     args.push_back(dir / name);
     const CaptureEnd end = run_capture(capture_call(args));
@@ -52,10 +52,11 @@ std::vector<int> joins() {
     CaptureOptions options;
     options.start = 6;
     options.seconds = 2;
-    const CaptureSpan span = capture_span(options);
+    const CaptureRange range = capture_range(options);
     std::vector<int> at;
-    for (const FrameRange& r : plan_spans(span, span_count))
-        if (r.first != span.first_frame) at.push_back(static_cast<int>(r.first - span.first_frame));
+    for (const FrameRange& r : plan_spans(range, span_count))
+        if (r.first != range.first_frame)
+            at.push_back(static_cast<int>(r.first - range.first_frame));
     return at;
 }
 
@@ -77,7 +78,7 @@ std::vector<double> packet_times(const std::string& file) {
 struct Plan {
     const char* name;
     long first_frame, frames;
-    int jobs;
+    int asked;
     long spans;  // as many as asked, but never more than the frames
 };
 
@@ -85,11 +86,11 @@ class CaptureSpanPlan : public testing::TestWithParam<Plan> {};
 
 TEST_P(CaptureSpanPlan, CoversEveryFrameOnceInOrderLaterSpansNoLonger) {
     const Plan& c = GetParam();
-    CaptureSpan span{};
-    span.fps = 60;
-    span.first_frame = c.first_frame;
-    span.frames = c.frames;
-    const std::vector<FrameRange> ranges = plan_spans(span, c.jobs);
+    CaptureRange range{};
+    range.fps = 60;
+    range.first_frame = c.first_frame;
+    range.frames = c.frames;
+    const std::vector<FrameRange> ranges = plan_spans(range, c.asked);
     ASSERT_EQ(static_cast<long>(ranges.size()), c.spans);
     long next = c.first_frame;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -110,11 +111,11 @@ TEST_P(CaptureSpanPlan, CoversEveryFrameOnceInOrderLaterSpansNoLonger) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureSpanPlan,
-                         testing::Values(Plan{"OneJob", 0, 3600, 1, 1},
+                         testing::Values(Plan{"OneSpan", 0, 3600, 1, 1},
                                          Plan{"AMinuteInSeven", 0, 3600, 7, 7},
                                          Plan{"FromAnHourIn", 216000, 3600, 7, 7},
                                          Plan{"FramesNotDividing", 0, 121, 4, 4},
-                                         Plan{"FewerFramesThanJobs", 0, 3, 8, 3},
+                                         Plan{"FewerFramesThanSpans", 0, 3, 8, 3},
                                          Plan{"OneFrame", 60, 1, 16, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,19 +124,19 @@ struct Machine {
     int cores;
     double seconds;
     OutputKind kind;
-    int jobs;
+    int spans;
 };
 
-class CaptureAutomaticJobs : public testing::TestWithParam<Machine> {};
+class CaptureAutomaticSpans : public testing::TestWithParam<Machine> {};
 
-TEST_P(CaptureAutomaticJobs, OneSpanForTwoCoresOfAtLeastFourSecondsAtMostEight) {
+TEST_P(CaptureAutomaticSpans, OneSpanForTwoCoresOfAtLeastFourSecondsAtMostEight) {
     const Machine& c = GetParam();
     CaptureOptions options;
     options.seconds = c.seconds;
-    EXPECT_EQ(automatic_jobs(capture_span(options), c.kind, c.cores), c.jobs);
+    EXPECT_EQ(automatic_spans(capture_range(options), c.kind, c.cores), c.spans);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CaptureAutomaticJobs,
+INSTANTIATE_TEST_SUITE_P(Table, CaptureAutomaticSpans,
                          testing::Values(Machine{"TwoCores", 2, 60, output_mp4, 1},
                                          Machine{"ThreeCores", 3, 60, output_mp4, 1},
                                          Machine{"FourCores", 4, 60, output_mp4, 2},
@@ -155,7 +156,7 @@ TEST(CaptureSpans, GiveTheLosslessFramesAndMusicOfOneProcess) {
     ASSERT_FALSE(hashes.empty());
     // Every video frame and every block of music, hashed in order.
     EXPECT_TRUE(frame_hashes(spans) == hashes) << "the frames or the music differ";
-    // The spans' segments and music are gone with their directory.
+    // The spans' files and music are gone with their directory.
     EXPECT_EQ(dir.listing().find(".spans-"), std::string::npos) << dir.listing();
 }
 
@@ -254,7 +255,7 @@ struct OnATerminal {
     }
 };
 
-// The span whose segment a process of capture's writes: the number in the name of its
+// The span whose file a process of capture's writes: the number in the name of its
 // hidden temporary, which it holds open from before it draws anything; -1 while it has none.
 int span_of(pid_t process) {
     std::error_code error;
@@ -290,7 +291,7 @@ TEST(CaptureSpansProgress, EndsTheLeadInWithTheSlowestSpanAndCountsEverySpansFra
     CaptureOptions options;
     options.start = 120;
     options.seconds = 1;
-    const std::vector<FrameRange> ranges = plan_spans(capture_span(options), 3);
+    const std::vector<FrameRange> ranges = plan_spans(capture_range(options), 3);
     ASSERT_EQ(ranges.size(), 3u);
 
     // The last span's process is held from before it has drawn anything until the other

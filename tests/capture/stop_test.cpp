@@ -163,7 +163,7 @@ TEST_P(CaptureStop, DiesOfTheSignalWithOneLineAndNothingLeft) {
     const std::string output = dir / "show.mkv";
     SilentXServer silent_x;
     // The stages of one process, and those of a capture in three spans.
-    const char* jobs = c.stage == spans_drawing || c.stage == spans_finishing ? "3" : "1";
+    const char* spans = c.stage == spans_drawing || c.stage == spans_finishing ? "3" : "1";
     CaptureCall call;
     switch (c.stage) {
     case private_display_silent: {
@@ -184,13 +184,13 @@ TEST_P(CaptureStop, DiesOfTheSignalWithOneLineAndNothingLeft) {
         break;
     case writing:
     case spans_drawing:
-        call = capture_call({"--jobs", jobs, "--seconds", "60", output});
+        call = capture_call({"--jobs", spans, "--seconds", "60", output});
         break;
     case finishing:
     case spans_finishing: {
         const std::string path = hanging_ffmpeg(tools);
         ASSERT_FALSE(path.empty());
-        call = capture_call({"--jobs", jobs, "--seconds", "0.2", output});
+        call = capture_call({"--jobs", spans, "--seconds", "0.2", output});
         call.env = {{"PATH", path}};
         break;
     }
@@ -219,7 +219,7 @@ TEST_P(CaptureStop, DiesOfTheSignalWithOneLineAndNothingLeft) {
         break;
     }
     case writing:
-    case spans_drawing:  // into the segments, in a directory beside the output
+    case spans_drawing:  // into the spans' files, in a directory beside the output
         reached = wait_until([&] { return bytes_in(dir) > 100000; });
         break;
     case finishing:

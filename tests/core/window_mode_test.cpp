@@ -11,24 +11,37 @@
 
 namespace {
 struct Centring {
-    int mode_width, mode_height, x, y;
+    int mode_width, mode_height, frame_top, x, y;
 };
 
-TEST(WindowMode, CentringTruncatesTowardZero) {
+// Centred, truncated toward zero; where the content fits the monitor but the window
+// manager's frame (its top `frame_top` above the content) would stick out above it, that
+// much lower.
+TEST(WindowMode, CentringTruncatesTowardZeroAndKeepsTheFramesTopOnTheMonitor) {
     const Centring cases[] = {
-        {kRigScreenWidth, kRigScreenHeight, kCentredLeft, kCentredTop},
-        {1366, 768, 171, 0},
-        {1280, 1024, 128, 128},
-        {800, 600, -112, -84},
-        {1023, 767, 0, 0},
-        {1365, 1023, 170, 127},
-        {720, 1440, -152, 336},
-        {1024, 768, 0, 0},
+        {kRigScreenWidth, kRigScreenHeight, 0, kCentredLeft, kCentredTop},
+        {kRigScreenWidth, kRigScreenHeight, 20, kCentredLeft, kCentredTop},
+        {1366, 768, 0, 171, 0},
+        {1366, 768, 20, 171, 20},
+        {1366, 768, 1, 171, 1},
+        {1366, 807, 20, 171, 20},
+        {1366, 808, 20, 171, 20},
+        {1366, 810, 20, 171, 21},
+        {1280, 1024, 0, 128, 128},
+        {1280, 1024, 128, 128, 128},
+        {1280, 1024, 129, 128, 129},
+        {800, 600, 0, -112, -84},
+        {800, 600, 20, -112, -84},
+        {1023, 767, 20, 0, 0},
+        {1365, 1023, 20, 170, 127},
+        {720, 1440, 20, -152, 336},
+        {1024, 768, 0, 0, 0},
+        {1024, 768, 24, 0, 24},
     };
     for (const Centring& c : cases) {
-        const WindowPosition p = centred_window_position(c.mode_width, c.mode_height);
-        EXPECT_EQ(p.x, c.x) << c.mode_width << "x" << c.mode_height;
-        EXPECT_EQ(p.y, c.y) << c.mode_width << "x" << c.mode_height;
+        const WindowPosition p = centred_window_position(c.mode_width, c.mode_height, c.frame_top);
+        EXPECT_EQ(p.x, c.x) << c.mode_width << "x" << c.mode_height << ", frame " << c.frame_top;
+        EXPECT_EQ(p.y, c.y) << c.mode_width << "x" << c.mode_height << ", frame " << c.frame_top;
     }
 }
 

@@ -11,44 +11,44 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
-std::string env_prefix(const Desktop& d) {
+std::string env_prefix(const Desktop& d, const std::vector<std::string>& unset = {}) {
     std::string s = "env";
+    for (const std::string& name : unset) s += " -u " + name;
     s += d.display.empty() ? " -u DISPLAY" : " DISPLAY=" + d.display;
     s += " PULSE_SERVER=" +
          (d.pulse_server.empty() ? "unix:" + d.dir + "/nobody.socket" : d.pulse_server);
+    if (!d.session.empty()) s += " " + d.session;
     return s + " ";
 }
 }  // namespace
 
-Desktop start_desktop(const std::string& options, const std::string& rig) {
-    char pattern[] = "/tmp/demo-e2e-XXXXXX";
+Desktop start_desktop(const std::string& options, const std::string& rig_script) {
     Desktop d;
-    d.dir = mkdtemp(pattern);
-    d.rig = rig;
-    d.kept = start_kept_rig(rig + " up " + d.dir + " " + options);
-    std::ifstream env(d.dir + "/env");
-    std::string line;
-    while (std::getline(env, line)) {
-        if (line.rfind("DISPLAY=", 0) == 0) d.display = line.substr(8);
-        if (line.rfind("PULSE_SERVER=", 0) == 0) d.pulse_server = line.substr(13);
-    }
+    const Rig rig = start_rig(options, rig_script);
+    d.dir = rig.dir;
+    d.rig = rig.script;
+    d.kept = rig.kept;
+    d.display = rig_value(rig, "DISPLAY");
+    d.pulse_server = rig_value(rig, "PULSE_SERVER");
+    // The rest is what the desktop's login gives its programs.
+    for (const auto& [name, value] : rig.env)
+        if (name != "DISPLAY" && name != "PULSE_SERVER")
+            d.session += (d.session.empty() ? "" : " ") + name + "=" + value;
     return d;
 }
 
 bool stop_desktop(const Desktop& d) {
-    const int status = std::system((d.rig + " down " + d.dir).c_str());
-    KeptRig kept = d.kept;
-    end_kept_rig(kept);
-    std::system(("rm -rf " + d.dir).c_str());
-    return status == 0;
+    Rig rig{d.dir, d.rig, {}, d.kept};
+    return stop_rig(rig);
 }
 
 ShowProcess launch_show(const Desktop& d, const ShowLaunch& how) {
     ShowProcess show;
     show.output = d.dir + "/show.out";
-    const std::string command = env_prefix(d) + how.environment + " " + DEMO_BINARY;
+    const std::string command = env_prefix(d, how.unset) + how.environment + " " + DEMO_BINARY;
     const pid_t test = getpid();
     show.pid = fork();
     if (show.pid == 0) {
@@ -104,10 +104,15 @@ std::string run_on(const Desktop& d, const std::string& command) {
     return command_output(env_prefix(d) + "sh -c '" + command + "' 2>/dev/null");
 }
 
-std::string find_show_window(const Desktop& d, double seconds) {
+std::string find_show_window(const Desktop& d, pid_t show, double seconds) {
+    // The show's window by its title and the show's own pid (_NET_WM_PID, which GLFW sets):
+    // a window manager may title other windows alike, as mutter 48's frames for X11
+    // windows (its mutter-x11-frames client's) are.
+    const std::string search = "xdotool search --all --onlyvisible --pid " + std::to_string(show) +
+                               " --name \"^Vantrel - Tollmere$\"";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string id = run_on(d, "xdotool search --onlyvisible --name \"^Vantrel - Tollmere$\"");
+        std::string id = run_on(d, search);
         if (!id.empty()) return id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

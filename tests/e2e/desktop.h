@@ -11,6 +11,7 @@
 #include "kept_rig.h"
 #include "process_end.h"
 #include "rgb.h"
+#include "rig.h"
 
 // How long a test waits for what the show or the rig will do in a time the design does not
 // bound: a window to be mapped, a frame to be drawn, a geometry, a key to arrive. A loaded
@@ -26,11 +27,15 @@ struct Desktop {
     std::string pulse_server;  // empty without a sound server
     std::string rig;           // the rig script that started it and stops it
     KeptRig kept;              // what its servers run under, to end with the test
+    // The rest of what the desktop's login gives its programs ("NAME=VALUE ..."): on a
+    // Wayland desktop XDG_SESSION_TYPE, WAYLAND_DISPLAY and XDG_RUNTIME_DIR, as GNOME's
+    // and KDE's logins set them.
+    std::string session;
 };
 
 // Options as tests/rig/session.sh takes them ("--size 800x600", "--no-glx", "--no-pulse"),
-// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops). Its
-// servers end with the test's process, however that ends (kept_rig.h); call it, and
+// or as another rig script does (tests/rig/compositor.sh, for the Wayland desktops): a rig
+// (rig.h), whose servers end with the test's process, however that ends; call it, and
 // launch_show, from the thread that runs the test.
 Desktop start_desktop(const std::string& options = "", const std::string& rig = RIG_SESSION);
 // False when down found the rig's programs still running or the screen left in another
@@ -44,14 +49,18 @@ struct ShowProcess {
 
 // What a test changes about the show's start, beyond the desktop.
 struct ShowLaunch {
-    ShowLaunch(std::string environment_words = "", std::vector<int> ignored_signals = {})
-        : environment(std::move(environment_words)), ignored(std::move(ignored_signals)) {}
-    std::string environment;   // "NAME=VALUE ...", added to the show's environment
-    std::vector<int> ignored;  // signals the show starts with ignored, as under nohup
+    ShowLaunch(std::string environment_words = "", std::vector<int> ignored_signals = {},
+               std::vector<std::string> unset_variables = {})
+        : environment(std::move(environment_words)),
+          ignored(std::move(ignored_signals)),
+          unset(std::move(unset_variables)) {}
+    std::string environment;         // "NAME=VALUE ...", added to the show's environment
+    std::vector<int> ignored;        // signals the show starts with ignored, as under nohup
+    std::vector<std::string> unset;  // variables taken out of the show's environment
 };
 
-// Starts the show with the desktop's DISPLAY and PULSE_SERVER (to be killed should the
-// test's process end before it does); an empty display leaves
+// Starts the show with the desktop's DISPLAY, PULSE_SERVER and session variables (to be
+// killed should the test's process end before it does); an empty display leaves
 // DISPLAY unset, an empty sound server points PULSE_SERVER at a socket nobody serves.
 // The show's environment beyond them ("NAME=VALUE ...") is given to the show alone, not to
 // the shell that starts it (which, under an emulator, is of another architecture than a
@@ -76,8 +85,9 @@ bool wait_for_screen_mode(const Desktop& desktop, const std::string& mode,
 
 // A shell command run against the desktop's display; its standard output.
 std::string run_on(const Desktop& desktop, const std::string& command);
-// The X id of the show's window, waiting up to `seconds` for it to be mapped; empty if none.
-std::string find_show_window(const Desktop& desktop, double seconds = kGiveUpAfter);
+// The X id of the window of the show whose process is `show`, waiting up to `seconds` for
+// it to be mapped; empty if none.
+std::string find_show_window(const Desktop& desktop, pid_t show, double seconds = kGiveUpAfter);
 
 struct Screenshot {
     int width = 0;

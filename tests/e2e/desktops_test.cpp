@@ -141,6 +141,11 @@ TEST(MonitorUnplugged, F11ThenDoesNothingAndTheShowGoesOnToEndWithZero) {
 
 // ---- Sound servers that hang ----
 
+double monotonic_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct StuckServer {
     const char* name;
     const char* desktop_options;
@@ -149,8 +154,9 @@ struct StuckServer {
 
 class StuckSoundServer : public testing::TestWithParam<StuckServer> {};
 
-// Start-up waits a second and a half for the server at most; well within this the window
-// is drawn. Waiting for the server's answer without end would keep it black for 30 s.
+// The show waits a second and a half for the server at most, its picture held black at the
+// first frame meanwhile; well within this the window is drawn. Waiting for the server's
+// answer without end would keep it black for 30 s.
 constexpr double kFramesWithin = 10.0;
 // The wait itself, from the connection to giving up on it, as the show's own libpulse
 // calls time it (tests/e2e/pulse_probe.cpp): never shorter than the designed 1.5 s, which
@@ -169,7 +175,7 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     if (GetParam().freeze) rig_command(desktop, "freeze-sound");
     run.launch(with_pulse_probe(desktop));
 
-    const std::string window = find_show_window(desktop);
+    const std::string window = find_show_window(desktop, run.show().pid);
     ASSERT_FALSE(window.empty());
     EXPECT_TRUE(wait_for_frames(desktop, window, kFramesWithin));
     focus_window(desktop, window);
@@ -186,6 +192,36 @@ TEST_P(StuckSoundServer, StartUpGoesOnSilentlyAndEscapeEndsTheShowWithZero) {
     EXPECT_LT(waited, kDesignedWait + kWaitMargin);
     // Silent: the loop never ran, so nothing plays.
     EXPECT_EQ(first_call(calls, "pa_mainloop_iterate", true), nullptr);
+}
+
+// The frame loop runs while the show waits for the server, which holds only the picture's
+// clock: Escape pressed during the wait ends the show at once, not once the wait is over.
+TEST_P(StuckSoundServer, EscapeDuringTheWaitEndsTheShowBeforeTheWaitIsOver) {
+    ASSERT_TRUE(rig_programs_known);
+    ShowRun run(GetParam().desktop_options, false);
+    const Desktop& desktop = run.desktop();
+    ASSERT_FALSE(desktop.pulse_server.empty());
+    if (GetParam().freeze) rig_command(desktop, "freeze-sound");
+    run.launch(with_pulse_probe(desktop));
+
+    const std::string window = find_show_window(desktop, run.show().pid);
+    ASSERT_FALSE(window.empty());
+    focus_window(desktop, window);
+    press_keys(desktop, "Escape");
+    const double pressed = monotonic_seconds();
+    expect_closed_show_ends_with(run, 0, 1.0);
+    const double ended = monotonic_seconds();
+
+    const std::vector<PulseCall> calls = pulse_calls(desktop);
+    const PulseCall* connect = first_call(calls, "pa_context_connect", false);
+    ASSERT_NE(connect, nullptr);
+    // Half a second of the wait left at least, for the key to reach the show.
+    ASSERT_LT(pressed, connect->seconds + kDesignedWait - 0.5)
+        << "the key was pressed too late into the wait to tell";
+    EXPECT_LT(ended, connect->seconds + kDesignedWait)
+        << "the show sat its wait for the server out before it took the key";
+    EXPECT_EQ(first_call(calls, "pa_context_disconnect", false), nullptr)
+        << "the show gave the server up before it ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, StuckSoundServer,

@@ -1,6 +1,8 @@
 // Preloaded into the real show, this stands in for glfwGetTime and glfwSwapBuffers and
 // writes down every frame the show draws: its number, the show's own clock for it (the
-// last glfwGetTime the show read before the swap, which is the frame's time_now) and,
+// last glfwGetTime the show read before the swap, which is the frame's time_now: while the
+// clock waits for the music the show reads no timer and holds the first frame's time, and
+// it sets GLFW's timer once, with glfwSetTime, before it reads it again) and,
 // for the frames within FRAME_PROBE_SECONDS of the first one, a summary of each row of
 // the back buffer as it is about to be presented. The records go to FRAME_PROBE_FILE,
 // one write each, in the layout of drawn_frames.h. It stands in for glfwPollEvents as

@@ -1,16 +1,17 @@
 // A preloaded probe of the show's libpulse calls: which thread makes each, and when; and
 // of the frames' timer reads, which place them against the first frame.
 //
-// libpulse's objects are not thread-safe. Start-up drives the loop on the main thread;
-// from the first pa_mainloop_iterate (or pa_mainloop_run) on, the thread that runs the loop
-// must be the only one that calls on the stream and the context. Every pa_stream_* and
+// libpulse's objects are not thread-safe. The connection drives the loop pass by pass
+// (prepare, poll, dispatch) until the stream is ready; from the first pa_mainloop_iterate (or
+// pa_mainloop_run) on, the thread that runs the loop must be the only one that calls on the
+// stream and the context. Every pa_stream_* and
 // pa_context_* function libpulse exports is wrapped here (pulse_probe_functions.h is made
 // from the library's own symbol table when the build is configured), so a call the show
 // adds later is covered too. A wrapper notes the call, then passes its arguments on
 // untouched with GCC's __builtin_apply, which needs no knowledge of the parameters.
 //
-// glfwGetTime is wrapped as well: the frame loop reads the timer once a frame, first on the
-// show's first frame.
+// glfwGetTime is wrapped as well: the frame loop reads the timer once a frame (but while its
+// clock waits for the music's first sample), first on the show's first frame.
 //
 // PULSE_PROBE_REPORT names the file that gets one line for the first call of each function
 // from each thread, in each phase:

@@ -31,7 +31,7 @@ ShowRun::~ShowRun() {
 
 const std::string& ShowRun::window() {
     if (!window_looked_for_) {
-        window_ = find_show_window(desktop_);
+        window_ = find_show_window(desktop_, show_.pid);
         // Keys are read only by the frame loop, which starts a while after the window is
         // mapped (much later under emulation): tests begin once it draws.
         if (!window_.empty() && !wait_for_frames(desktop_, window_)) window_.clear();
@@ -51,7 +51,7 @@ bool ShowRun::running() const {
 void ShowRun::launch(const ShowLaunch& how, double row_seconds) {
     if (!how.environment.empty()) return launch_unwatched(how);
     const std::string frames = desktop_.dir + "/frames";
-    launch_unwatched({frame_probe_environment(frames, row_seconds), how.ignored});
+    launch_unwatched({frame_probe_environment(frames, row_seconds), how.ignored, how.unset});
     frames_file_ = frames;
 }
 

@@ -46,4 +46,15 @@ TEST(Show, RunsTheCurtainToAMovingPurpleSceneAndEndsOnEscape) {
 
     expect_escape_ends_with_zero(run);
 }
+
+// Where no login made a runtime folder (cron, a container, a bare root), the show runs and
+// ends as anywhere else and prints nothing: a GLFW that looked for a Wayland compositor
+// there would print libwayland's complaint that XDG_RUNTIME_DIR is not set.
+TEST(Show, RunsAndEndsSilentlyWithoutARuntimeFolder) {
+    ShowRun run("--size 1920x1080", false);
+    run.launch({"", {}, {"XDG_RUNTIME_DIR"}});
+    ASSERT_FALSE(run.window().empty());
+    EXPECT_TRUE(wait_for_main_scene(run.desktop(), kCentredLeft, kCentredTop));
+    expect_escape_ends_with_zero(run);
+}
 }  // namespace

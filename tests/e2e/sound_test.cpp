@@ -76,9 +76,9 @@ std::vector<PulseCall> calls_of_a_played_show() {
     return pulse_calls(run.desktop());
 }
 
-// libpulse's objects are not thread-safe: once the audio thread runs the loop, the stream
-// and the context are its alone, the uncorking on the first frame included. The probe
-// sees every call the show makes on them.
+// libpulse's objects are not thread-safe: the audio thread connects them and runs their
+// loop, and they are its alone, the uncorking on the first frame included. The probe sees
+// every call the show makes on them.
 TEST(SoundThread, OnceTheLoopRunsOnlyItsThreadCallsOnTheStreamOrTheContext) {
     const std::vector<PulseCall> calls = calls_of_a_played_show();
     const PulseCall* loop = first_call(calls, "pa_mainloop_iterate", true);
@@ -86,16 +86,18 @@ TEST(SoundThread, OnceTheLoopRunsOnlyItsThreadCallsOnTheStreamOrTheContext) {
     const PulseCall* frame = earliest_call(calls, "glfwGetTime");
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(loop->thread, frame->thread) << "the frame loop's thread runs the sound loop";
-    // The probe does see the audio thread's own calls: the uncorking and the music.
+    // The probe does see the audio thread's own calls: the uncorking and the music, made
+    // before its first iteration when the first frame came before the stream was ready.
     for (const char* name : {"pa_stream_cork", "pa_stream_write"}) {
-        const PulseCall* call = first_call(calls, name, true);
+        const PulseCall* call = earliest_call(calls, name);
         ASSERT_NE(call, nullptr) << name;
         EXPECT_EQ(call->thread, loop->thread) << name;
     }
+    // From the connection on: the frame loop never waits for the server.
     for (const PulseCall& call : calls) {
-        if (!call.running || !on_stream_or_context(call)) continue;
+        if (!on_stream_or_context(call)) continue;
         EXPECT_EQ(call.thread, loop->thread)
-            << call.name << " called on thread " << call.thread << " after start-up";
+            << call.name << " called on thread " << call.thread << ", not the audio thread";
     }
 }
 

@@ -6,7 +6,9 @@
 // stopping; the test sees the stop, holds it as long as it must and sends SIGCONT.
 //
 // The show reads GLFW's timer once a frame, for the frame's time, and its first reading
-// starts the curtain; standing in for glfwGetTime, the probe knows both exactly.
+// starts the curtain; standing in for glfwGetTime, the probe knows both exactly. (While the
+// show's clock waits for the music it reads no timer: those frames keep the first one's
+// time, which is the last one read.)
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>

@@ -1,7 +1,10 @@
 // The show on the Wayland desktops people run, each a real compositor from the distribution
 // that the show reaches as an X client through its Xwayland (tests/rig/compositor.sh):
-// GNOME's mutter, KDE's kwin, weston and sway. An Xwayland has no picture of its root
-// window, so what the screen shows is read from the show's own window, which in full
+// GNOME's mutter, KDE's kwin, weston and sway. The show runs there as in a GNOME or KDE
+// Wayland session, with XDG_SESSION_TYPE=wayland, WAYLAND_DISPLAY and XDG_RUNTIME_DIR set,
+// where a GLFW with a Wayland backend beside its X11 one takes Wayland unless asked for X11
+// (and no X window of the show would be found here). An Xwayland has no picture of its
+// root window, so what the screen shows is read from the show's own window, which in full
 // screen is the whole screen.
 #include <gtest/gtest.h>
 
@@ -93,6 +96,12 @@ TEST_P(WaylandDesktops, WindowedCentredFullScreenFittedBackAndEveryWayOutGivesZe
     // A compositor that does not come up is the desktop failing the show's user.
     ASSERT_FALSE(desktop.display.empty()) << d.compositor << " presented no desktop";
     ASSERT_EQ(screen_geometry(desktop), (Geometry{0, 0, d.width, d.height}));
+    // The session's words, each with a space on either side.
+    const std::string session = " " + desktop.session + " ";
+    for (const char* variable :
+         {" XDG_SESSION_TYPE=wayland ", " WAYLAND_DISPLAY=wayland-", " XDG_RUNTIME_DIR=/"})
+        ASSERT_NE(session.find(variable), std::string::npos)
+            << "no" << variable << "in the session:" << session;
     // Found by its title, and drawing.
     ASSERT_FALSE(run.window().empty()) << "no window titled as the show on " << d.compositor;
     const std::string& window = run.window();

@@ -35,6 +35,10 @@ Geometry window_geometry(const Desktop& desktop, const std::string& window) {
     return parse_xwininfo(run_on(desktop, "xwininfo -id " + window));
 }
 
+Geometry frame_geometry(const Desktop& desktop, const std::string& window) {
+    return parse_xwininfo(run_on(desktop, "xwininfo -frame -id " + window));
+}
+
 Geometry screen_geometry(const Desktop& desktop) {
     return parse_xwininfo(run_on(desktop, "xwininfo -root"));
 }

@@ -20,6 +20,9 @@ inline constexpr Geometry kCentredWindow{kCentredLeft, kCentredTop, 1024, 768};
 
 // The window's content area; all zero when the window cannot be asked about.
 Geometry window_geometry(const Desktop& desktop, const std::string& window);
+// The window manager's frame around the content area (xwininfo -frame); the content area
+// itself without a frame.
+Geometry frame_geometry(const Desktop& desktop, const std::string& window);
 // The size of the screen itself.
 Geometry screen_geometry(const Desktop& desktop);
 // Polls until the window has `expected`, for up to `seconds`: window managers and GLFW

@@ -65,21 +65,30 @@ int frame_top(const Desktop& desktop, const std::string& window) {
 }
 
 // Centred on the monitor, but pushed down by as much as the window manager's frame would
-// stick out above it: xfwm4 keeps the title bar on a monitor the frame fits across.
+// stick out above it.
 Geometry title_kept_on(const Desktop& desktop, const std::string& window, const Geometry& monitor) {
     Geometry kept = centred_on(monitor);
     kept.y = std::max(kept.y, monitor.y + frame_top(desktop, window));
     return kept;
 }
 
-// Waits until the window is centred on the monitor where the window manager lets the show
-// place it (centred, or centred with its title kept on the monitor). The last geometry seen.
+// Where the show puts its window on the monitor: centred, and on a monitor the content fits
+// (1366 x 768 among them) with the frame's top, the title bar, on the monitor too, on every
+// window manager. On a smaller monitor the show asks for the centred place, and the window
+// manager may keep the title bar on it (xfwm4 does) or not.
+bool placed_on(const Desktop& desktop, const std::string& window, const Geometry& monitor,
+               const Geometry& seen) {
+    if (monitor.height >= 768) return seen == title_kept_on(desktop, window, monitor);
+    return seen == centred_on(monitor) || seen == title_kept_on(desktop, window, monitor);
+}
+
+// Waits until the window is placed on the monitor as placed_on says. The last geometry seen.
 Geometry wait_for_centred(const Desktop& desktop, const std::string& window,
                           const Geometry& monitor, double seconds = 5.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const Geometry seen = window_geometry(desktop, window);
-        if (seen == centred_on(monitor) || seen == title_kept_on(desktop, window, monitor) ||
+        if (placed_on(desktop, window, monitor, seen) ||
             std::chrono::steady_clock::now() >= deadline)
             return seen;
         pause_for(0.05);
@@ -126,8 +135,13 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
     EXPECT_EQ(window_property(desktop, run.window(), "WM_NAME"),
               "WM_NAME(STRING) = \"Vantrel - Tollmere\"\n");
     const Geometry windowed = wait_for_centred(desktop, run.window(), primary);
-    EXPECT_TRUE(windowed == centred || windowed == title_kept_on(desktop, run.window(), primary))
-        << windowed << ", not " << centred;
+    EXPECT_TRUE(placed_on(desktop, run.window(), primary, windowed))
+        << windowed << ", not " << centred << " with the frame's top of "
+        << frame_top(desktop, run.window()) << " on the monitor";
+    // The frame's top, as the X server has it, on the monitor the content fits.
+    if (primary.height >= 768) {
+        EXPECT_GE(frame_geometry(desktop, run.window()).y, primary.y);
+    }
     if (windowed.x >= primary.x && windowed.y >= primary.y &&
         windowed.x + 1024 <= primary.x + primary.width &&
         windowed.y + 768 <= primary.y + primary.height) {
@@ -170,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"i3_1920x1080", "--wm i3 --size 1920x1080", false},
         DesktopCase{"i3_1366x768", "--wm i3 --size 1366x768", false},
         DesktopCase{"i3_640x480", "--wm i3 --size 640x480", false},
+        // The common laptop panel: the content fits, its title bar above it would not.
+        DesktopCase{"openbox_1366x768", "--wm openbox --size 1366x768", false},
+        DesktopCase{"mutter_1366x768", "--wm mutter --size 1366x768", false},
         // A wide panel whose fitted picture, 1066.67 pixels wide, rounds up.
         DesktopCase{"i3_1280x800", "--wm i3 --size 1280x800", false},
         DesktopCase{"xfwm4_1920x1080", "--wm xfwm4 --size 1920x1080", false},
@@ -349,6 +366,7 @@ TEST_P(ModeChangedFromOutside, EachWayOutEndsAsUsualSilentlyInASaneMode) {
 
     run_on(desktop, std::string("xrandr ") + change.xrandr);
     ASSERT_TRUE(wait_for_screen_mode(desktop, change.mode)) << screen_mode(desktop);
+    const Geometry screen = screen_geometry(desktop);
     switch (way) {
     case Way::Escape:
         press_keys(desktop, "Escape");
@@ -372,8 +390,10 @@ TEST_P(ModeChangedFromOutside, EachWayOutEndsAsUsualSilentlyInASaneMode) {
         expect_signalled_show_dies_of(run, SIGTERM, 5.0);
         break;
     }
-    const std::string left_in = screen_mode(desktop);
-    EXPECT_TRUE(left_in == own_mode || left_in == change.mode) << left_in;
+    // The mode the user set is theirs: the show gives back only the mode it switched to,
+    // and that one is gone; nor does it make room on the X screen for its own mode then.
+    EXPECT_EQ(screen_mode(desktop), change.mode);
+    EXPECT_EQ(screen_geometry(desktop), screen);
     // The rig's own mode again, as down expects to find it.
     run_on(desktop, "xrandr -s " + own_mode);
     EXPECT_TRUE(wait_for_screen_mode(desktop, own_mode));
@@ -383,8 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, ModeChangedFromOutside,
     testing::Combine(
         testing::Values(Way::Escape, Way::F11ThenEscape, Way::Sigterm),
-        testing::Values(OutsideChange{"ScreenShrunkTo800x600", "-s 800x600", "800x600"},
-                        OutsideChange{"MonitorSetTo1280x1024", "--output DUMMY0 --mode 1280x1024",
-                                      "1280x1024"})),
+        testing::Values(
+            OutsideChange{"ScreenShrunkTo800x600", "-s 800x600", "800x600"},
+            OutsideChange{"MonitorSetTo1280x1024", "--output DUMMY0 --mode 1280x1024", "1280x1024"},
+            // The screen kept at its size: the monitor's own mode would fit on it.
+            OutsideChange{"MonitorSetTo1280x1024OnTheWholeScreen",
+                          "--fb 1920x1080 --output DUMMY0 --mode 1280x1024", "1280x1024"})),
     [](const auto& info) { return way_name(info.param); });
 }  // namespace

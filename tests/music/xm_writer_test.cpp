@@ -166,7 +166,8 @@ const Unwritable kUnwritable[] = {
      }},
     {"envelope_ticks_not_increasing",
      [](XmModule& m) {
-         m.instruments[0].volume_envelope.points = {{0, 64}, {0, 32}};
+         auto& points = m.instruments[0].volume_envelope.points;
+         points = {{0, 64}, {0, 32}};
      }},
     {"loop_outside_sample",
      [](XmModule& m) {

@@ -3,8 +3,9 @@
 # it holds exactly the expected files under the programs' installed names; that the desktop
 # entry is valid, names a command installed in bin/ and an icon installed in every size of
 # the hicolor theme; that the AppStream metainfo is valid, launches that entry, provides
-# that command and lists the changelog's versions; and that the man pages and icons are
-# what their names say.
+# that command, gives packaging/control's homepage and lists the changelog's versions;
+# and that the man pages and icons are what their names say. The show's package also
+# holds the news for those who upgrade.
 set -euo pipefail
 build=$1 with_capture=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,6 +27,7 @@ expected=(
     "share/metainfo/$appstream_id.metainfo.xml"
 )
 for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$package.png"); done
+expected+=("share/doc/$package/NEWS.Debian.gz")
 for row in "${programs[@]}"; do
     IFS=: read -r program section owner <<<"$row"
     expected+=("bin/$program" "share/man/man$section/$program.$section.gz"
@@ -84,6 +86,9 @@ field() { xmllint --xpath "string($1)" "$metainfo"; }
 [ "$(field '/component/launchable[@type="desktop-id"]')" = "$package.desktop" ] ||
     fail "the metainfo does not launch $package.desktop"
 [ "$(field /component/provides/binary)" = "$package" ] || fail "the metainfo does not provide bin/$package"
+homepage=$(sed -n 's/^Homepage: //p' "$source_dir/packaging/control")
+[ -n "$homepage" ] && [ "$(field '/component/url[@type="homepage"]')" = "$homepage" ] ||
+    fail "the metainfo's homepage is not packaging/control's '$homepage'"
 # Its releases: each version of the changelog once, newest first, dated by its first entry.
 releases=$(xmllint --xpath '/component/releases/release/@version | /component/releases/release/@date' "$metainfo" |
     sed 's/^ *version="\(.*\)"$/\1/; s/^ *date="\(.*\)"$/\1/' | paste -d' ' - -)

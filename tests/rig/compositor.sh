@@ -6,7 +6,9 @@
 #
 #   compositor.sh up DIR --compositor mutter|weston|kwin|sway [--size WxH]
 #       starts it and writes DIR/env (DISPLAY=..., the Xwayland's, once that display
-#       answers with a root window of the screen's size; PULSE_SERVER=...)
+#       answers with a root window of the screen's size; PULSE_SERVER=...; and what a
+#       GNOME or KDE login gives the programs of a Wayland session: XDG_SESSION_TYPE=wayland,
+#       WAYLAND_DISPLAY=... and XDG_RUNTIME_DIR=..., the compositor's own)
 #         mutter  GNOME's, headless with one virtual monitor, on a session bus of its own
 #         weston  on a private Xvfb screen (its headless backend has no seat, so no window
 #                 could ever get the keyboard); it places windows itself
@@ -132,6 +134,18 @@ EOF
 }
 
 on_display() { DISPLAY=$(tr -d '\n' < "$dir/display") "$@"; }
+
+# The session's variables, as a Wayland login sets them for its programs: the compositor's
+# runtime folder and the name of its socket there.
+session_variables() {
+    local runtime=$dir/runtime socket
+    [ "$(cat "$dir/compositor")" = sway ] && runtime=$dir/sway/runtime
+    socket=$(find "$runtime" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | sort | head -n 1)
+    [ -n "$socket" ] || { echo "no Wayland socket in $runtime" >&2; return 1; }
+    echo "XDG_SESSION_TYPE=wayland"
+    echo "WAYLAND_DISPLAY=$socket"
+    echo "XDG_RUNTIME_DIR=$runtime"
+}
 
 # Answering is not enough: the root window has the screen's size once the compositor has
 # told Xwayland about its output.
@@ -271,6 +285,7 @@ up)
     wait_until "the Xwayland of $compositor did not come up in $size" "$dir/compositor.log" \
         screen_ready
     echo "DISPLAY=$(tr -d '\n' < "$dir/display")" >> "$dir/env"
+    session_variables >> "$dir/env"
     ;;
 close)
     close_window "${1:?usage: compositor.sh close DIR TITLE}"

@@ -6,7 +6,10 @@
 #   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire]
 #                     [--wm [NAME]] [--xorg] [--second-monitor WxH] [--silent-sound]
 #                     [--slow-sound SECONDS] [--no-sink] [--foreign-sound] [--float-sink]
+#                     [--display N]
 #       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line;
+#       --display N gives the X server display :N (it fails when :N is taken) rather than
+#           the first free one, for people who share a machine and keep their numbers,
 #       --pipewire serves the same null sink through PipeWire's pulse server instead,
 #       --wm runs a window manager on the screen: openbox (without NAME), i3, xfwm4, or
 #           mutter (GNOME's, as an X11 window and compositing manager),
@@ -63,7 +66,7 @@ start_x() {
     # The file of an earlier run must not be taken for the answer before Xvfb empties it.
     rm -f "$dir/display"
     # shellcheck disable=SC2086
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset $extra \
+    Xvfb $display_number -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset $extra \
         </dev/null >"$dir/xvfb.log" 2>&1 3>"$dir/display" &
     remember_pid "$dir/xvfb.pid" $!
     for _ in $(seq 1 "$polls"); do
@@ -119,7 +122,8 @@ CONF
 start_xorg() {
     write_xorg_config
     rm -f "$dir/display"
-    Xorg -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/xorg.conf.d" -noreset \
+    # shellcheck disable=SC2086
+    Xorg $display_number -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/xorg.conf.d" -noreset \
         -nolisten tcp -logfile "$dir/xorg.log" -novtswitch -sharevts \
         </dev/null >"$dir/xorg.out" 2>&1 3>"$dir/display" &
     remember_pid "$dir/xorg.pid" $!
@@ -411,10 +415,15 @@ case $cmd in
 up)
     size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio wm="" x=xvfb slow=""
     float_sink=0
-    second_monitor=""
+    second_monitor="" display_number=""
     while [ $# -gt 0 ]; do
         case $1 in
         --size) size=$2; shift ;;
+        --display)
+            case ${2:-} in
+            '' | *[!0-9]*) echo "--display takes a display number, e.g. --display 7" >&2; exit 2 ;;
+            esac
+            display_number=:$2; shift ;;
         --xorg) x=xorg ;;
         --silent-sound) sound=silent ;;
         --slow-sound) slow=$2; shift ;;

@@ -3,7 +3,7 @@
 
 Each break is one edit of src/web/fixed_function.cpp in a copy of the sources, built with
 the page's own build into a folder of its own; frames_test.py must then fail. Not part of
-./test.sh (a build and a frames run each, some three minutes in all): run it after changing
+./test.sh (a build and a frames run each, some eight minutes in all): run it after changing
 the layer or the frames test.
 
   fault_breaks.py CAPTURE_PROGRAM WORK_DIR [NAME...]
@@ -28,21 +28,34 @@ BREAKS = {
         "static_cast<float>(eye_z - centre_z)};"),
     "colour material off": (
         "the lit cube takes the default grey material",
-        "glUniform1i(gl.color_material_uniform, gl.color_material);",
-        "glUniform1i(gl.color_material_uniform, false);"),
+        "        gl.color_material = on;",
+        "        gl.color_material = false;"),
     "normals normalised": (
         "normals renormalised without GL_NORMALIZE",
-        "glUniform1i(gl.normalize_uniform, gl.normalize);",
-        "glUniform1i(gl.normalize_uniform, true);"),
+        "        if (gl.normalize) {",
+        "        if (true) {"),
     "colour pointer moved on by each draw": (
         "every glyph after the first reads its colours past the scroller's table",
-        "        glEnableVertexAttribArray(a);\n",
-        "        glEnableVertexAttribArray(a);\n"
-        "        if (a == color_attribute) gl.arrays[a].pointer += vertices * array.size;\n"),
-    "one buffer for all the arrays": (
-        "each array's upload overwrites the one before it",
-        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[a]);",
-        "glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[0]);"),
+        "    gl.vertex_count += vertices;\n",
+        "    gl.vertex_count += vertices;\n"
+        "    if (gl.arrays[color_array].pointer)\n"
+        "        gl.arrays[color_array].pointer += vertices * gl.arrays[color_array].size;\n"),
+    "merged draws' indices not moved on": (
+        "every glyph of a batch drawn with the first draw's vertices",
+        "static_cast<std::uint16_t>(base + index[i]);",
+        "static_cast<std::uint16_t>(index[i]);"),
+    "draws merged whatever their state": (
+        "the logo drawn from the font, the curtain's bars culled as the glyphs",
+        "std::memcmp(&last->state, &state, sizeof state) == 0) {",
+        "true) {"),
+    "blending left as it was": (
+        "the glyphs and the logo drawn over the frame, not added to it",
+        "if (want.blend != now.blend) webgl_switch(GL_BLEND, want.blend);",
+        "if (false) webgl_switch(GL_BLEND, want.blend);"),
+    "a modelview stack too shallow for the show": (
+        "a push past the depth, reported on the page's console",
+        "constexpr int modelview_depth = 32;",
+        "constexpr int modelview_depth = 2;"),
     "GL_CLAMP left as is": (
         "WebGL refuses the wrap mode: the textures stay incomplete",
         "        value = GL_CLAMP_TO_EDGE;",

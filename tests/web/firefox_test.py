@@ -5,7 +5,8 @@ it, RUNS times in a row, each a new Firefox, with every core of the machine busy
 the main scene must show (its background the native main scene's colour over most of the
 picture) and move (two pictures a second apart differ where the cube and the text are), and
 its music, recorded from the rig's 48 kHz float32 null sink and aligned with capture's,
-must be the same samples, or, where Firefox resamples, correlate by at least
+must be the same samples, but for the moments Firefox's own output stops and goes on where
+it stopped (MAX_SILENCE_S in all), or, where Firefox resamples, correlate by at least
 MIN_CORRELATION in every second of SECONDS.
 
 Firefox runs on the rig's Xvfb screen rather than with --headless: headless, it finds no
@@ -33,6 +34,10 @@ from page_sound import RATE  # noqa: E402
 RUNS = 10
 SECONDS = 6
 MIN_CORRELATION = 0.99
+# Firefox's own output, with every core busy, may stop for a moment and go on where it
+# stopped, its audio thread late (up to 100 ms seen in a minute, 5 ms in 6 s of one run in
+# ten); the page has no say in it. More than this in SECONDS is a show a listener hears break.
+MAX_SILENCE_S = 0.15
 # The main scene's background fills most of the design area: 83% of capture's frame at 10 s.
 MIN_BACKGROUND_SHARE = 0.6
 # The cube turns and the text scrolls: a second later far more than this many pixels differ.
@@ -71,24 +76,34 @@ def check_picture(firefox, colour, label):
 
 def check_music(recording, reference, label):
     offset = page_sound.align(recording, reference)
+    try:
+        silences = page_sound.silences_between(recording, reference, offset, SECONDS)
+    except Failure as failure:
+        print("  %s: %s" % (label, failure))
+        check_correlation(recording, reference, offset, label)
+        return
+    total = sum(frames for _, frames in silences)
+    print("%s: %d s of its music equal to the show's, sample for sample%s" % (
+        label, SECONDS, "".join(", after %.1f ms of Firefox's silence at song frame %d"
+                                % (frames * 1000 / RATE, song) for song, frames in silences)))
+    if total > MAX_SILENCE_S * RATE:
+        raise Failure("%s: Firefox's sound stopped %.0f ms in %d s" % (
+            label, total * 1000 / RATE, SECONDS))
+
+
+def check_correlation(recording, reference, offset, label):
+    """Firefox resampling: every second of the music like the show's by MIN_CORRELATION."""
     rows = page_sound.compare_seconds(recording, reference, offset, SECONDS)
     worst = 1.0
-    identical = True
-    for second, equal, _, trouble in rows:
-        if trouble:
-            print("  %s: second %d: %s" % (label, second, trouble))
-        if trouble == "not recorded":
-            raise Failure("%s: Firefox's music was recorded only up to second %d"
-                          % (label, second))
+    for second, _, _, _ in rows:
         at = offset + second * RATE
         rec = recording[at:at + RATE].astype(np.float64).ravel()
         ref = reference[second * RATE:(second + 1) * RATE].astype(np.float64).ravel()
+        if len(rec) < len(ref):
+            raise Failure("%s: Firefox's music was recorded only up to second %d"
+                          % (label, second))
         correlation = float(np.dot(rec, ref) / np.sqrt(np.dot(rec, rec) * np.dot(ref, ref)))
         worst = min(worst, correlation)
-        identical = identical and equal == RATE
-    if identical:
-        print("%s: %d s of its music equal to the show's, sample for sample" % (label, len(rows)))
-        return
     print("%s: %d s of its music correlate with the show's by at least %.5f"
           % (label, len(rows), worst))
     if worst < MIN_CORRELATION:
@@ -111,6 +126,10 @@ def one_run(number, server, url, reference, colour):
         print("%s: the worklet filled %d frames with silence%s" % (
             label, missing, "; %d evaluations left unanswered, each asked again"
             % firefox.stalls if firefox.stalls else ""), flush=True)
+        # The page's queue never runs dry (tests/web/music_test.py bounds its lead): what
+        # silence the recording holds besides is Firefox's own output's.
+        if missing:
+            raise Failure("%s: the page's queue ran dry, %d frames" % (label, missing))
         check_music(music, reference, label)
     finally:
         if firefox:

@@ -1,14 +1,25 @@
 // The page's music rendered outside a browser, under node: the blocks the page hands its
 // worklet, at 48 kHz, for the seconds asked, written as interleaved float32 stereo frames
-// (the layout of capture's music.wav) to the file named.
+// (the layout of capture's music.wav) to the file named; and on its output the module's name
+// and type as the page's libxmp reads them, one a line (its own formatting stands in for the
+// C library's printf there).
 //   node music_render.js SECONDS OUTPUT
+#include <xmp.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/assets.h"
 #include "web/music_blocks.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
+    xmp_context names = xmp_create_context();
+    if (xmp_load_module_from_memory(names, music_xm, music_xm_size) != 0) return 1;
+    xmp_module_info info;
+    xmp_get_module_info(names, &info);
+    std::printf("%s\n%s\n", info.mod->name, info.mod->type);
+    xmp_free_context(names);
     const long frames = std::atol(argv[1]) * 48000L;
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out || !start_music_blocks(48000)) return 1;

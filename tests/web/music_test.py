@@ -29,6 +29,7 @@ import page_sound  # noqa: E402
 from harness import Failure  # noqa: E402
 from page_sound import RATE  # noqa: E402
 
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RENDER_SECONDS = 40
 SECONDS = 12  # compared second by second; the goal is at least 10
 # The page refills its queue to a second of music (48,000 frames) on every frame and every
@@ -50,10 +51,46 @@ CONDITIONS = [
 ]
 
 
+def expected_names():
+    """The module's name as the native show's libxmp reads it, and its type as libxmp's core
+    player gives it: the tracker's name from the XM header, 20 characters, trailing spaces
+    dropped (the full library adds the format's version)."""
+    import ctypes
+    xmp = ctypes.CDLL("libxmp.so.4")
+    xmp.xmp_create_context.restype = ctypes.c_void_p
+    xmp.xmp_load_module_from_memory.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_long]
+    xmp.xmp_get_module_info.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    xmp.xmp_release_module.argtypes = xmp.xmp_free_context.argtypes = [ctypes.c_void_p]
+    context = xmp.xmp_create_context()
+    module = open(os.path.join(TOP, "assets", "music.xm"), "rb").read()
+    if xmp.xmp_load_module_from_memory(context, module, len(module)) != 0:
+        raise Failure("the native libxmp does not load assets/music.xm")
+
+    class ModuleInfo(ctypes.Structure):  # the head of xmp_module_info
+        _fields_ = [("md5", ctypes.c_ubyte * 16), ("vol_base", ctypes.c_int),
+                    ("mod", ctypes.POINTER(ctypes.c_char * 128))]
+    info = ModuleInfo()
+    xmp.xmp_get_module_info(context, ctypes.byref(info))
+    raw = bytes(info.mod.contents)
+    xmp.xmp_release_module(context)
+    xmp.xmp_free_context(context)
+    name, native_type = (raw[i:i + 64].split(b"\0")[0].decode("latin-1") for i in (0, 64))
+    tracker = module[38:58].rstrip(b" \0").decode("latin-1")
+    if not native_type.startswith(tracker):
+        raise Failure("the native libxmp calls the module %r, not %r" % (native_type, tracker))
+    return [name, tracker]
+
+
 def check_render(build, reference, work):
     out = os.path.join(work, "web_music.f32")
-    subprocess.run(["node", os.path.join(build, "web_music_render.js"), str(RENDER_SECONDS), out],
-                   check=True)
+    run = subprocess.run(["node", os.path.join(build, "web_music_render.js"),
+                          str(RENDER_SECONDS), out], check=True, stdout=subprocess.PIPE)
+    # The page's libxmp formats names with its own printf: the words libxmp gives them.
+    page_names = run.stdout.decode("latin-1").split("\n")[:2]
+    if page_names != expected_names():
+        raise Failure("the page's libxmp names the module %r, not %r"
+                      % (page_names, expected_names()))
+    print("the module's name and type as libxmp's core player gives them: %r" % page_names)
     page = np.fromfile(out, dtype="<f4").reshape(-1, 2)
     if len(page) != RENDER_SECONDS * RATE:
         raise Failure("node rendered %d frames, not %d" % (len(page), RENDER_SECONDS * RATE))

@@ -330,6 +330,45 @@ def compare_seconds(recording, reference, offset, seconds):
     return rows
 
 
+def silences_between(recording, reference, offset, seconds):
+    """The recording held against the reference over `seconds` whole seconds from the first
+    one it holds entirely, where the sound may stop for a moment and go on where it stopped,
+    as a browser's audio output does when its own thread misses a deadline (the sink then
+    mixes silence for the stream, and the stream's next frames come after it): a list of
+    (song frame, frames of silence) for each such stop. Anything else (a frame lost,
+    repeated or changed) is a Failure saying what it is."""
+    sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
+    song = max(0, -(-(sound - offset) // RATE)) * RATE
+    end = song + seconds * RATE
+    if len(reference) < end:
+        raise Failure("the reference ends before second %d" % (end // RATE))
+    silences = []
+    while True:
+        rec = recording[offset + song:offset + end]
+        ref = reference[song:song + len(rec)]
+        differ = np.flatnonzero(np.any(rec != ref, axis=1))
+        if not len(differ):
+            if len(rec) < end - song:
+                raise Failure("the music was recorded only up to song frame %d"
+                              % (song + len(rec)))
+            return silences
+        song += int(differ[0])
+        at = offset + song
+        zeros = recording[at:at + RATE]
+        run = int(np.argmax(np.any(zeros != 0, axis=1))) if np.any(zeros != 0) else len(zeros)
+        # The song's own quiet frames may follow the stop: the silence is as long as the
+        # zeros after which the song goes on where it stopped.
+        gap = next((g for g in range(1, run + 1)
+                    if np.array_equal(recording[at + g:at + g + 256], reference[song:song + 256])),
+                   None)
+        if gap is None:
+            raise Failure("the music differs from the show's at song frame %d: %s" % (
+                song, diagnose(recording[at:at + RATE], reference[song:song + RATE], reference,
+                               song, recording, at)))
+        silences.append((song, gap))
+        offset += gap
+
+
 def diagnose(rec, ref, reference, ref_at, recording, rec_at):
     bad = int(np.flatnonzero(np.any(rec != ref, axis=1))[0])
     tail = recording[rec_at + bad:rec_at + bad + RATE // 10]

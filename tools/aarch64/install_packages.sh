@@ -6,7 +6,10 @@
 # reads the package lists only when there is something to install.
 set -euo pipefail
 
-# cmake and make as well, for the by-hand cross build when this script runs alone.
+# cmake and make as well, for the by-hand cross build when this script runs alone. The names
+# are the same on Debian 12 and 13: on 13, qemu-user-static is the transitional package that
+# brings qemu-user, whose emulators are static there and still answer to qemu-aarch64-static,
+# and each library's package with its ABI in the name (libhwy1t64) comes with its -dev.
 host_packages=(
     crossbuild-essential-arm64
     qemu-user-static
@@ -58,5 +61,6 @@ echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 # Multi-arch libraries must be the same version on both architectures, so apt may bring
 # some host packages (libc6 among them) up to the arm64 versions alongside.
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+# (The front end an argument to env, which sudo keeps, unlike the caller's environment.)
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null

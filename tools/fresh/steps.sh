@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What a newcomer does after `git clone` on a new Debian 12 machine, as root: run by
+# What a newcomer does after `git clone` on a new Debian 12 or 13 machine, as root: run by
 # tools/fresh/test.sh inside its throw-away root file system, one step after the other; the
 # first that fails ends the run with its last lines. A step is a function step_NAME, its
 # name in `steps` and its time limit in `limits`; each writes its whole output to
@@ -82,12 +82,13 @@ step_run() {
     tools/package_audit.sh build/release
 }
 
-# The Debian packages, as the README's Install section makes them (lintian included), kept
+# The Debian packages, as the README's Install section makes them (lintian included), built
+# a second time and held to the same bytes and to their fields (tests/package/debs.sh), kept
 # as show.deb and capture.deb beside the logs for namespace.sh to install into a root of
 # their own.
 step_package() {
     local debs show_deb capture_deb
-    debs=$(tools/package/deb.sh | tail -n 1)
+    debs=$(tests/package/debs.sh | tail -n 1)
     read -r show_deb capture_deb <<<"$debs"
     [ -f "$show_deb" ] && [ -f "$capture_deb" ] || { echo "deb.sh named no two packages: '$debs'"; return 1; }
     cp "$show_deb" "$logs/show.deb"

@@ -1,39 +1,52 @@
 #!/usr/bin/env bash
-# The README's two commands on a new machine. Builds a minimal Debian 12 root file system
-# with mmdebstrap from this machine's apt sources and settings (cached between runs, keyed on
+# The README's two commands on a new machine. Builds a minimal Debian root file system of
+# the release asked for with mmdebstrap from this machine's apt sources and settings (cached between runs, keyed on
 # what went into it), and for each run lays a throw-away overlay over it, enters it as root
 # in private mount and PID namespaces, clones the commit under test there and runs the steps
 # of tools/fresh/steps.sh: ./test.sh, then ./run.sh on a private X server, then the Debian
 # package built there, installed, run and removed in a second throw-away root. Prints the
 # time of each stage and PASS, or FAIL with the failing stage's last lines.
 #
-#   tools/fresh/test.sh                 (as root)
-#   tools/fresh/test.sh --check-space   only checks that there is room for a run
+#   tools/fresh/test.sh [--release bookworm|trixie]   (as root; Debian 12 unless told)
+#   tools/fresh/test.sh --check-space [--release ...]  only checks that there is room for a run
 #
-# FRESH_CACHE (default /var/cache/demo-fresh) holds the cached roots, the downloaded
-# packages and each run's overlay while it runs; the logs of the last run go to build/fresh.
+# FRESH_CACHE (default /var/cache/demo-fresh) holds the cached roots (one for each release
+# and set of sources), the downloaded packages and each run's overlay while it runs; the
+# logs of a release's last run go to build/fresh/RELEASE.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 
-# What the new machine is: Debian 12 with apt and nothing else but what a newcomer needs
-# to fetch the project. Change `recipe` when the way the root is made changes.
+# What the new machine is: Debian with apt and nothing else but what a newcomer needs to
+# fetch the project. Change `recipe` when the way the root is made changes.
 recipe=1
-suite=bookworm
 variant=minbase
 base_packages=(ca-certificates git sudo)
-
-cache=${FRESH_CACHE:-/var/cache/demo-fresh}
-logs=$top/build/fresh
+# The releases in support, by their codenames, with their numbers for the messages.
+declare -A releases=([bookworm]="Debian 12" [trixie]="Debian 13")
 
 die() { echo "fresh: $*" >&2; exit 1; }
 clock() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(clock)" 'BEGIN { printf "%.1f", b - a }'; }
 
-case ${1:-} in
-"" | --check-space) ;;
-*) die "usage: tools/fresh/test.sh [--check-space]" ;;
-esac
+usage="usage: tools/fresh/test.sh [--check-space] [--release bookworm|trixie]"
+suite=bookworm check_space=0
+while [ $# -gt 0 ]; do
+    case $1 in
+    --check-space) check_space=1 ;;
+    --release)
+        if [ -z "${2:-}" ] || [ -z "${releases[$2]:-}" ]; then die "$usage"; fi
+        suite=$2
+        shift
+        ;;
+    *) die "$usage" ;;
+    esac
+    shift
+done
+release="${releases[$suite]} ($suite)"
+
+cache=${FRESH_CACHE:-/var/cache/demo-fresh}
+logs=$top/build/fresh/$suite
 [ "$(id -u)" = 0 ] || die "needs root for its namespaces and mounts: run it as root or through sudo"
 
 # Space: the cached root, one run's overlay (the packages the scripts install, four builds)
@@ -43,7 +56,7 @@ need_mb=${FRESH_NEED_MB:-4500}
 free_mb=$(df -Pm "$cache" | awk 'NR == 2 { print $4 }')
 [ "$free_mb" -ge "$need_mb" ] ||
     die "only $free_mb MB free under $cache; a run needs about $need_mb MB"
-[ "${1:-}" = --check-space ] && exit 0
+[ "$check_space" = 1 ] && exit 0
 
 command -v mmdebstrap >/dev/null || die "mmdebstrap is not installed (apt-get install mmdebstrap)"
 command -v unshare >/dev/null || die "unshare (util-linux) is not installed"
@@ -80,7 +93,7 @@ trap 'echo "fresh: FAIL (interrupted)" >&2; exit 130' INT
 trap 'echo "fresh: FAIL (terminated)" >&2; exit 143' TERM
 
 "$here/sources.sh" "$suite" > "$work/sources"
-[ -s "$work/sources" ] || die "no Debian 12 ($suite) package source in /etc/apt/sources.list or /etc/apt/sources.list.d"
+[ -s "$work/sources" ] || die "no $release package source in /etc/apt/sources.list or /etc/apt/sources.list.d, nor one of this machine's own release to take it from"
 {
     apt-config dump | grep -E '^Acquire::(http|https|ftp|Check-Valid-Until|Check-Date|Retries|ForceIPv4|ForceIPv6|Languages)' || true
     if [ -n "${http_proxy:-}" ]; then echo "Acquire::http::Proxy \"$http_proxy\";"; fi
@@ -148,9 +161,16 @@ if grep -q " $work/" /proc/self/mountinfo; then
     die "mounts of the run are left behind"
 fi
 
+# The processor time of the whole run, every process of the namespaces included: each was
+# waited for by its parent or, orphaned, by the namespace's first process, and so counted
+# in the times of the children of this shell.
+times > "$work/times"
+cpu=$(awk 'NR == 2 {
+    for (i = 1; i <= 2; i++) { split($i, t, "m"); sum += t[1] * 60 + t[2] }
+    printf "%.0f", sum }' "$work/times")
 if [ "$status" = 0 ]; then
-    echo "fresh: PASS ($(since "$stage_root") s after the root file system)"
+    echo "fresh: PASS, $release ($(since "$stage_root") s, $cpu s of processor time)"
 else
-    echo "fresh: FAIL (logs in build/fresh)"
+    echo "fresh: FAIL, $release ($(since "$stage_root") s; logs in build/fresh/$suite)"
 fi
 exit "$status"

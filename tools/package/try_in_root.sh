@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# try_in_root.sh SHOW.deb CAPTURE.deb: makes a throw-away minimal Debian 12 root with
-# mmdebstrap (from this machine's own apt sources), enters it in private mount and process
-# namespaces with /proc, /dev and /sys mounted, runs check_in_root.sh there on the two
-# packages (tools/package/deb.sh prints their paths last), and removes the root.
+# try_in_root.sh SHOW.deb CAPTURE.deb: makes a throw-away minimal root of the Debian
+# release the packages are built for (their version names it: ~deb12u1 is bookworm's,
+# ~deb13u1 trixie's) with mmdebstrap, from this machine's apt sources for that release
+# (tools/fresh/sources.sh), enters it in private mount and process namespaces with /proc,
+# /dev and /sys mounted, runs check_in_root.sh there on the two packages
+# (tools/package/deb.sh prints their paths last), and removes the root.
 # Needs root. KEEP_ROOT=1 keeps the root (its path is printed) for a look afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,22 +15,24 @@ show_deb=$(realpath "$1") capture_deb=$(realpath "$2")
 command -v mmdebstrap >/dev/null ||
     { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null; }
 
-# The machine's own Debian sources, whichever format they are kept in.
-sources=()
-[ -n "$(grep -v '^[[:space:]]*\(#\|$\)' /etc/apt/sources.list 2>/dev/null)" ] && sources+=(/etc/apt/sources.list)
-for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sources+=("$f")
-done
-[ ${#sources[@]} -gt 0 ] || { echo "try_in_root.sh: no apt sources in /etc/apt" >&2; exit 1; }
-
+version=$(dpkg-deb -f "$show_deb" Version)
+case $version in
+*~deb12u*) suite=bookworm ;;
+*~deb13u*) suite=trixie ;;
+*) echo "try_in_root.sh: $version names no Debian release this script makes a root of (12, 13)" >&2; exit 1 ;;
+esac
+sources=$(mktemp)
 root=$(mktemp -d /tmp/fresh-root.XXXXXX)
 finish() {
+    rm -f "$sources"
     if [ "${KEEP_ROOT:-0}" = 1 ]; then echo "root kept in $root"; else rm -rf --one-file-system "$root"; fi
 }
 trap finish EXIT
+"$here/../fresh/sources.sh" "$suite" > "$sources"
+[ -s "$sources" ] || { echo "try_in_root.sh: this machine lists no apt source for $suite" >&2; exit 1; }
 
-echo "== making a minimal bookworm root in $root"
-mmdebstrap --quiet --variant=apt bookworm "$root" "${sources[@]}"
+echo "== making a minimal $suite root in $root"
+mmdebstrap --quiet --variant=apt "$suite" "$root" "$sources"
 cp "$show_deb" "$capture_deb" "$here/check_in_root.sh" "$root/tmp/"
 
 # The mounts live in the private mount namespace and vanish with it; they are undone

@@ -37,6 +37,6 @@ for file in index.html index.js index.wasm; do
     printf '%-12s %7d bytes, %6d gzip -9\n' "$file" "$raw" "$gz"
     total=$((total + raw)) total_gzip=$((total_gzip + gz))
 done
-printf '%-12s %7d bytes, %6d gzip -9 (at most 131072)\n' "page" "$total" "$total_gzip"
-[ "$total_gzip" -le 131072 ] || { echo "build.sh: the page is over 128 KiB gzip-compressed" >&2; exit 1; }
+printf '%-12s %7d bytes, %6d gzip -9 (at most 65536)\n' "page" "$total" "$total_gzip"
+[ "$total_gzip" -le 65536 ] || { echo "build.sh: the page is over 64 KiB gzip-compressed ($total_gzip bytes)" >&2; exit 1; }
 echo "site: $top/$site"

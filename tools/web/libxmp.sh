@@ -2,16 +2,18 @@
 # libxmp.sh [OUT]: libxmp for WebAssembly, built with emscripten from Debian's own source
 # package of the version the native build links (libxmp-dev), so that the page plays the
 # same samples as the show. Installs OUT/lib/libxmp.a and OUT/include/xmp.h (OUT defaults
-# to build/web/libxmp); does nothing when OUT already holds that version.
+# to build/web/libxmp); does nothing when OUT already holds that version, built by this
+# script and libxmp_core_formats.c as they are.
 #
 # The source comes through an apt configuration of its own under OUT: this machine's
 # Debian sources (tools/fresh/sources.sh) turned into deb-src entries, with their own lists
 # and cache, so neither the system's configuration nor its package lists are touched and
 # a machine with no deb-src line (a fresh Debian 12) gets the source all the same.
 #
-# Only the core player is built (libxmp's LIBXMP_CORE_PLAYER, here with the S3M and XM
-# loaders, without the depackers, ProWizard and the other formats): the show plays one XM
-# module, and the rest would be most of the page's size.
+# Only the core player is built (libxmp's LIBXMP_CORE_PLAYER, without IT, the depackers and
+# ProWizard), with the XM loader alone: the show plays one XM module, and the rest would be
+# most of the page's size. Which sources make the library is read from libxmp's own build
+# files, so that a new libxmp (4.6 moved code into flow.c and rng.c) needs no change here.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$top/build/web/libxmp}")
@@ -25,7 +27,8 @@ version=$(dpkg-query -W -f='${source:Version}' "libxmp-dev:$arch" 2>/dev/null) |
     fail "libxmp-dev is not installed (tools/install_packages.sh installs it)"
 [ -n "$version" ] || fail "cannot read libxmp-dev's source version"
 stamp="$out/version"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
+recipe=$(cat "$0" "$top/tools/web/libxmp_core_formats.c" | md5sum | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version $recipe" ] &&
     [ -f "$out/lib/libxmp.a" ] && [ -f "$out/include/xmp.h" ]; then
     exit 0
 fi
@@ -71,15 +74,20 @@ apt-get "${apt_options[@]}" -qq update >"$work/apt-update.log" 2>&1 ||
 src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
 [ -n "$src" ] || fail "apt-get source gave no libxmp folder"
 
-# The core player alone: libxmp's LIBXMP_CORE_PLAYER define strips the player and the
-# loading code down to what the S3M and XM loaders need, and only those loaders and
-# the parts of the library they use are compiled, with our table of them in place of the
-# library's format.c. configure still makes the compiler line and the platform's defines.
-core_objects=(
-    virtual period player read_event dataio misc lfo scan control filter effects mixer
-    mix_all load_helpers load hio smix memio
-    loaders/common loaders/sample loaders/xm_load loaders/s3m_load
-)
+# The core player: the objects of libxmp's own lists, SRC_OBJS in the Makefile of its src
+# folder and LOADERS_OBJS in that of src's loaders (read by make from the files), less every
+# format's loader but XM's, with our table of loaders (tools/web/libxmp_core_formats.c) in
+# place of the library's format.c. LIBXMP_CORE_PLAYER leaves the other formats' extras
+# (extras.c, med_extras.c and their kin) uncompilable: what does not compile so is no part of
+# the core player, and is left out; anything the player needed from it would stop the page's
+# link. The archive gives the page only the objects its calls reach. configure still makes
+# the compiler line and the platform's defines. snprintf and vsnprintf are ours
+# (core_snprintf, core_vsnprintf in the same file): libxmp formats only names and numbers,
+# and the C library's printf, floating point and all, would be a large part of the page
+# (docs/web.md, "The page's size").
+# shellcheck disable=SC2016  # a make rule, expanded by make
+printf 'print-%%:\n\t@echo $($*)\n' > "$work/print.mk"
+read_list() { make -s -f "$1" -f "$work/print.mk" "print-$2"; }
 (
     cd "$src"
     emconfigure ./configure --host=wasm32-unknown-emscripten --enable-static --disable-shared \
@@ -87,10 +95,24 @@ core_objects=(
         CFLAGS="-Oz -DLIBXMP_CORE_PLAYER -DLIBXMP_CORE_DISABLE_IT" >"$work/configure.log" 2>&1 ||
         { cat "$work/configure.log" >&2; exit 1; }
     cp "$top/tools/web/libxmp_core_formats.c" src/core_formats.c
-    emmake make -j"${JOBS:-8}" src/core_formats.o $(printf "src/%s.o " "${core_objects[@]}") \
-        >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
-    objects=(src/core_formats.o)
-    for o in "${core_objects[@]}"; do objects+=("src/$o.o"); done
+    core=(src/core_formats.o)
+    for o in $(read_list src/Makefile SRC_OBJS); do
+        [ "$o" = format.o ] || core+=("src/$o")
+    done
+    for o in $(read_list src/loaders/Makefile LOADERS_OBJS); do
+        case $o in *_load.o) [ "$o" = xm_load.o ] || continue ;; esac
+        core+=("src/loaders/$o")
+    done
+    [ ${#core[@]} -gt 10 ] || { echo "no source list in libxmp's Makefiles" >&2; exit 1; }
+    EMCC_CFLAGS="-Dvsnprintf=core_vsnprintf -Dsnprintf=core_snprintf" \
+        emmake make -k -j"${JOBS:-8}" "${core[@]}" >"$work/make.log" 2>&1 || true
+    objects=()
+    for o in "${core[@]}"; do
+        if [ -f "$o" ]; then objects+=("$o"); else echo "left out: $o" >>"$work/make.log"; fi
+    done
+    for o in src/core_formats.o src/loaders/xm_load.o src/player.o; do
+        [ -f "$o" ] || { tail -n 40 "$work/make.log" >&2; echo "$o did not build" >&2; exit 1; }
+    done
     emar rcsD libxmp.a "${objects[@]}" >>"$work/make.log" 2>&1 ||
         { tail -n 40 "$work/make.log" >&2; exit 1; }
 ) || fail "building libxmp with emscripten failed"
@@ -101,4 +123,4 @@ cp "$src/libxmp.a" "$out/lib/libxmp.a"
 # For emscripten the header includes emscripten.h inside its extern "C" block, which C++
 # cannot compile; included first, its guard makes that inner include empty.
 { echo '#include <emscripten.h>'; cat "$src/include/xmp.h"; } > "$out/include/xmp.h"
-echo "$version" > "$stamp"
+echo "$version $recipe" > "$stamp"
