@@ -5,8 +5,9 @@ it, RUNS times in a row, each a new Firefox, with every core of the machine busy
 the main scene must show (its background the native main scene's colour over most of the
 picture) and move (two pictures a second apart differ where the cube and the text are), and
 its music, recorded from the rig's 48 kHz float32 null sink and aligned with capture's,
-must be the same samples, but for the moments Firefox's own output stops and goes on where
-it stopped (MAX_SILENCE_S in all), or, where Firefox resamples, correlate by at least
+must be the same samples, but for what Firefox's own output may lose at its start
+(START_SLACK_FRAMES) and the moments it stops and goes on where it stopped (MAX_SILENCE_S
+in all), or, where Firefox resamples, correlate by at least
 MIN_CORRELATION in every second of SECONDS.
 
 Firefox runs on the rig's Xvfb screen rather than with --headless: headless, it finds no
@@ -38,6 +39,10 @@ MIN_CORRELATION = 0.99
 # stopped, its audio thread late (up to 100 ms seen in a minute, 5 ms in 6 s of one run in
 # ten); the page has no say in it. More than this in SECONDS is a show a listener hears break.
 MAX_SILENCE_S = 0.15
+# And a stream just started may lose its first frames on the way to the sink (the page
+# begins the song a tenth of a second in for it, which with every core busy was once not
+# enough by 543 frames); never more than a block.
+START_SLACK_FRAMES = 2048
 # The main scene's background fills most of the design area: 83% of capture's frame at 10 s.
 MIN_BACKGROUND_SHARE = 0.6
 # The cube turns and the text scrolls: a second later far more than this many pixels differ.
@@ -77,18 +82,20 @@ def check_picture(firefox, colour, label):
 def check_music(recording, reference, label):
     offset = page_sound.align(recording, reference)
     try:
-        silences = page_sound.silences_between(recording, reference, offset, SECONDS)
+        breaks = page_sound.breaks_between(recording, reference, offset, SECONDS,
+                                           START_SLACK_FRAMES)
     except Failure as failure:
         print("  %s: %s" % (label, failure))
         check_correlation(recording, reference, offset, label)
         return
-    total = sum(frames for _, frames in silences)
     print("%s: %d s of its music equal to the show's, sample for sample%s" % (
-        label, SECONDS, "".join(", after %.1f ms of Firefox's silence at song frame %d"
-                                % (frames * 1000 / RATE, song) for song, frames in silences)))
-    if total > MAX_SILENCE_S * RATE:
+        label, SECONDS, "".join(", after Firefox's %.1f ms %s at song frame %d"
+                                % (frames * 1000 / RATE, kind, song)
+                                for song, frames, kind in breaks)))
+    silence = sum(frames for _, frames, kind in breaks if kind == "of silence")
+    if silence > MAX_SILENCE_S * RATE:
         raise Failure("%s: Firefox's sound stopped %.0f ms in %d s" % (
-            label, total * 1000 / RATE, SECONDS))
+            label, silence * 1000 / RATE, SECONDS))
 
 
 def check_correlation(recording, reference, offset, label):

@@ -96,23 +96,25 @@ class Show:
         # A quarter of a second around the moment, or from the first sound on for a moment
         # just after it.
         begin = max(at - half, self.first_sound)
-        window = data[begin:begin + 2 * half]
-        if len(window) < 2 * half:
+        if len(data) < begin + 2 * half:
             raise Failure("%s: nothing recorded at the frame's moment" % self.run.label)
-        song = begin - self.offset
         reference = self.run.reference
         span = RATE // 4
-        best = None
-        for shift in sorted(range(-span, span + 1), key=abs):
-            place = song + shift
-            if place >= 0 and np.array_equal(reference[place:place + 2 * half], window):
-                best = shift
-                break
-        if best is None:
-            raise Failure("%s: the music recorded at the frame's moment is not the show's"
-                          " within %d ms of where its start puts it"
-                          % (self.run.label, 1000 * span // RATE))
-        return picture_time.FIRST_FRAME_TIME + (at - self.offset + best) / RATE
+        # The quarter second whole, or else either half of it: a browser's output that
+        # stopped for a moment within it (with every core busy) leaves the other half the
+        # song's own.
+        for start, length in ((begin, 2 * half), (begin, half), (begin + half, half)):
+            window = data[start:start + length]
+            if not np.any(window):
+                continue
+            song = start - self.offset
+            for shift in sorted(range(-span, span + 1), key=abs):
+                place = song + shift
+                if place >= 0 and np.array_equal(reference[place:place + length], window):
+                    return picture_time.FIRST_FRAME_TIME + (at - self.offset + shift) / RATE
+        raise Failure("%s: the music recorded at the frame's moment is not the show's"
+                      " within %d ms of where its start puts it"
+                      % (self.run.label, 1000 * span // RATE))
 
     def start_play_time(self):
         """CLOCK_MONOTONIC seconds at which the song's first frame played."""

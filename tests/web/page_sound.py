@@ -330,19 +330,20 @@ def compare_seconds(recording, reference, offset, seconds):
     return rows
 
 
-def silences_between(recording, reference, offset, seconds):
+def breaks_between(recording, reference, offset, seconds, start_slack=0):
     """The recording held against the reference over `seconds` whole seconds from the first
-    one it holds entirely, where the sound may stop for a moment and go on where it stopped,
-    as a browser's audio output does when its own thread misses a deadline (the sink then
-    mixes silence for the stream, and the stream's next frames come after it): a list of
-    (song frame, frames of silence) for each such stop. Anything else (a frame lost,
-    repeated or changed) is a Failure saying what it is."""
+    one it holds entirely, where the browser's own output may break as it does when its
+    audio thread misses a deadline: at the very start of the stream up to `start_slack`
+    frames may be lost, and at any point the sound may stop for a moment and go on where it
+    stopped (the sink mixes silence for the stream meanwhile). A list of (song frame,
+    frames, "lost at the start" or "of silence") for each such break; anything else (a
+    frame lost or repeated later, or changed) is a Failure saying what it is."""
     sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
-    song = max(0, -(-(sound - offset) // RATE)) * RATE
+    song = first = max(0, -(-(sound - offset) // RATE)) * RATE
     end = song + seconds * RATE
-    if len(reference) < end:
+    if len(reference) < end + start_slack:
         raise Failure("the reference ends before second %d" % (end // RATE))
-    silences = []
+    breaks = []
     while True:
         rec = recording[offset + song:offset + end]
         ref = reference[song:song + len(rec)]
@@ -351,9 +352,16 @@ def silences_between(recording, reference, offset, seconds):
             if len(rec) < end - song:
                 raise Failure("the music was recorded only up to song frame %d"
                               % (song + len(rec)))
-            return silences
+            return breaks
         song += int(differ[0])
         at = offset + song
+        probe = recording[at:at + 256]
+        lost = next((n for n in range(1, start_slack + 1) if song == first and
+                     np.array_equal(reference[song + n:song + n + 256], probe)), None)
+        if lost is not None:
+            breaks.append((song, lost, "lost at the start"))
+            offset -= lost
+            continue
         zeros = recording[at:at + RATE]
         run = int(np.argmax(np.any(zeros != 0, axis=1))) if np.any(zeros != 0) else len(zeros)
         # The song's own quiet frames may follow the stop: the silence is as long as the
@@ -365,7 +373,7 @@ def silences_between(recording, reference, offset, seconds):
             raise Failure("the music differs from the show's at song frame %d: %s" % (
                 song, diagnose(recording[at:at + RATE], reference[song:song + RATE], reference,
                                song, recording, at)))
-        silences.append((song, gap))
+        breaks.append((song, gap, "of silence"))
         offset += gap
 
 
