@@ -6,8 +6,8 @@ the main scene must show (its background the native main scene's colour over mos
 picture) and move (two pictures a second apart differ where the cube and the text are), and
 its music, recorded from the rig's 48 kHz float32 null sink and aligned with capture's,
 must be the same samples, but for what Firefox's own output may lose at its start
-(START_SLACK_FRAMES) and the moments it stops and goes on where it stopped (MAX_SILENCE_S
-in all), or, where Firefox resamples, correlate by at least
+(START_SLACK_FRAMES) and the moments it stops and goes on, where it stopped or a little
+further on (MAX_BREAK_S in all), or, where Firefox resamples, correlate by at least
 MIN_CORRELATION in every second of SECONDS.
 
 Firefox runs on the rig's Xvfb screen rather than with --headless: headless, it finds no
@@ -35,10 +35,12 @@ from page_sound import RATE  # noqa: E402
 RUNS = 10
 SECONDS = 6
 MIN_CORRELATION = 0.99
-# Firefox's own output, with every core busy, may stop for a moment and go on where it
-# stopped, its audio thread late (up to 100 ms seen in a minute, 5 ms in 6 s of one run in
-# ten); the page has no say in it. More than this in SECONDS is a show a listener hears break.
-MAX_SILENCE_S = 0.15
+# Firefox's own output, with every core busy, may stop for a moment, its audio thread late,
+# and go on where it stopped or with the frames it was late for thrown away (seen: up to
+# 100 ms in a minute; 903 frames of silence and some lost in 6 s of one run in ten); the
+# page has no say in it. More silence, or more lost, than this in SECONDS is a show a
+# listener hears break.
+MAX_BREAK_S = 0.15
 # And a stream just started may lose its first frames on the way to the sink (the page
 # begins the song a tenth of a second in for it, which with every core busy was once not
 # enough by 543 frames); never more than a block.
@@ -88,14 +90,18 @@ def check_music(recording, reference, label):
         print("  %s: %s" % (label, failure))
         check_correlation(recording, reference, offset, label)
         return
-    print("%s: %d s of its music equal to the show's, sample for sample%s" % (
-        label, SECONDS, "".join(", after Firefox's %.1f ms %s at song frame %d"
-                                % (frames * 1000 / RATE, kind, song)
-                                for song, frames, kind in breaks)))
-    silence = sum(frames for _, frames, kind in breaks if kind == "of silence")
-    if silence > MAX_SILENCE_S * RATE:
-        raise Failure("%s: Firefox's sound stopped %.0f ms in %d s" % (
-            label, silence * 1000 / RATE, SECONDS))
+    said = []
+    for song, silence, lost in breaks:
+        said.append(", at song frame %d %s" % (song, " and ".join(
+            ["%.1f ms of silence" % (silence * 1000 / RATE)] * bool(silence)
+            + ["%.1f ms lost" % (lost * 1000 / RATE)] * bool(lost))))
+    print("%s: %d s of its music equal to the show's, sample for sample, but for Firefox's"
+          " own breaks: %d%s" % (label, SECONDS, len(breaks), "".join(said)))
+    silence = sum(frames for _, frames, _ in breaks)
+    lost = sum(frames for _, _, frames in breaks)
+    if silence > MAX_BREAK_S * RATE or lost > MAX_BREAK_S * RATE:
+        raise Failure("%s: Firefox's sound stopped %.0f ms and lost %.0f ms in %d s" % (
+            label, silence * 1000 / RATE, lost * 1000 / RATE, SECONDS))
 
 
 def check_correlation(recording, reference, offset, label):

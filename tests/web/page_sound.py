@@ -333,11 +333,12 @@ def compare_seconds(recording, reference, offset, seconds):
 def breaks_between(recording, reference, offset, seconds, start_slack=0):
     """The recording held against the reference over `seconds` whole seconds from the first
     one it holds entirely, where the browser's own output may break as it does when its
-    audio thread misses a deadline: at the very start of the stream up to `start_slack`
-    frames may be lost, and at any point the sound may stop for a moment and go on where it
-    stopped (the sink mixes silence for the stream meanwhile). A list of (song frame,
-    frames, "lost at the start" or "of silence") for each such break; anything else (a
-    frame lost or repeated later, or changed) is a Failure saying what it is."""
+    audio thread misses its deadlines: at the very start of the stream up to `start_slack`
+    frames may be lost, and at any point the sound may stop for a moment (the sink mixes
+    silence for the stream meanwhile) and go on where it stopped or, the late frames thrown
+    away, up to a quarter of a second further on. A list of (song frame, frames of silence,
+    frames lost) for each such break; anything else (a frame lost or repeated without a
+    silence, or changed) is a Failure saying what it is: a page's own faults look so."""
     sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
     song = first = max(0, -(-(sound - offset) // RATE)) * RATE
     end = song + seconds * RATE
@@ -359,22 +360,27 @@ def breaks_between(recording, reference, offset, seconds, start_slack=0):
         lost = next((n for n in range(1, start_slack + 1) if song == first and
                      np.array_equal(reference[song + n:song + n + 256], probe)), None)
         if lost is not None:
-            breaks.append((song, lost, "lost at the start"))
+            breaks.append((song, 0, lost))
             offset -= lost
+            song += lost
             continue
         zeros = recording[at:at + RATE]
         run = int(np.argmax(np.any(zeros != 0, axis=1))) if np.any(zeros != 0) else len(zeros)
         # The song's own quiet frames may follow the stop: the silence is as long as the
-        # zeros after which the song goes on where it stopped.
-        gap = next((g for g in range(1, run + 1)
-                    if np.array_equal(recording[at + g:at + g + 256], reference[song:song + 256])),
-                   None)
-        if gap is None:
+        # zeros after which the song goes on, where it stopped or further on.
+        resumed = next(((g, 0) for g in range(1, run + 1) if np.array_equal(
+            recording[at + g:at + g + 256], reference[song:song + 256])), None) if run else None
+        if run and resumed is None:
+            after = recording[at + run:at + run + 256]
+            resumed = next(((run, k) for k in range(1, RATE // 4) if np.array_equal(
+                reference[song + k:song + k + 256], after)), None)
+        if resumed is None:
             raise Failure("the music differs from the show's at song frame %d: %s" % (
                 song, diagnose(recording[at:at + RATE], reference[song:song + RATE], reference,
                                song, recording, at)))
-        breaks.append((song, gap, "of silence"))
-        offset += gap
+        breaks.append((song,) + resumed)
+        offset += resumed[0] - resumed[1]
+        song += resumed[1]
 
 
 def diagnose(rec, ref, reference, ref_at, recording, rec_at):
