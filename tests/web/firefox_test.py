@@ -95,8 +95,9 @@ def check_music(recording, reference, label):
         said.append(", at song frame %d %s" % (song, " and ".join(
             ["%.1f ms of silence" % (silence * 1000 / RATE)] * bool(silence)
             + ["%.1f ms lost" % (lost * 1000 / RATE)] * bool(lost))))
-    print("%s: %d s of its music equal to the show's, sample for sample, but for Firefox's"
-          " own breaks: %d%s" % (label, SECONDS, len(breaks), "".join(said)))
+    print("%s: %d s of its music equal to the show's, sample for sample%s" % (
+        label, SECONDS, ", but for %d breaks of Firefox's own output%s" % (
+            len(breaks), "".join(said)) if breaks else ""))
     silence = sum(frames for _, frames, _ in breaks)
     lost = sum(frames for _, _, frames in breaks)
     if silence > MAX_BREAK_S * RATE or lost > MAX_BREAK_S * RATE:
