@@ -19,10 +19,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import page_driver  # noqa: E402
 import page_sound  # noqa: E402
 
-# Marks, on the page's own clock, the moment its prompt says it can start, the click, and
+# Marks, on the page's own clock, the moment its prompt says it can start, the click and the
+# show's first frame (the first animation frame after the click that finds it drawn), and
 # counts its animation frames.
 MARKS = """
-window.bench = { ready_ms: 0, click_ms: 0, frames: 0, calls: {}, bytes: {} };
+window.bench = { ready_ms: 0, click_ms: 0, first_frame_ms: 0, frames: 0, calls: {}, bytes: {} };
 // Every WebGL call the page makes, counted by name, with the bytes of the typed arrays it
 // passes (a bufferData's vertices, a texImage2D's pixels, a uniform's values).
 for (const name of Object.getOwnPropertyNames(WebGLRenderingContext.prototype)) {
@@ -37,7 +38,12 @@ for (const name of Object.getOwnPropertyNames(WebGLRenderingContext.prototype)) 
   };
 }
 addEventListener('click', (e) => { bench.click_ms = e.timeStamp; }, true);
-(function count() { bench.frames++; requestAnimationFrame(count); })();
+(function count() {
+  bench.frames++;
+  if (bench.click_ms && !bench.first_frame_ms && show_state().show_time > 0)
+    bench.first_frame_ms = performance.now();
+  requestAnimationFrame(count);
+})();
 // Watched from the document's start, not from DOMContentLoaded: a page whose compiled code the
 // browser has kept may be ready before that event, and the change would go unseen.
 new MutationObserver(() => {
@@ -95,10 +101,9 @@ def one_round(url, server, seconds):
         cold = navigate_and_wait(browser, url)
         warm = navigate_and_wait(browser, url)
         browser.click(512, 384)
-        browser.wait_for("show_state().first_frame_ms > 0", "the show's first frame")
-        first = browser.evaluate("show_state().first_frame_ms - bench.click_ms")
-        browser.wait_for("performance.now() - show_state().first_frame_ms > %d"
-                         % (STEADY_FROM_S * 1000), "the main scene")
+        browser.wait_for("bench.first_frame_ms > 0", "the show's first frame")
+        first = browser.evaluate("bench.first_frame_ms - bench.click_ms")
+        browser.wait_for("show_state().show_time > %g" % STEADY_FROM_S, "the main scene")
         sample = "[bench.frames, Object.assign({}, bench.calls), Object.assign({}, bench.bytes)]"
         (frames0, calls0, bytes0), cpu0 = (browser.evaluate(sample),
                                            tree_cpu_seconds(browser.process.pid))

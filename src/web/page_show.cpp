@@ -5,9 +5,9 @@
 //
 // What the browser changes against the native show: there is no process to end, so Escape
 // stops the music and the picture and the page offers to start again, from the beginning;
-// the sound may only start after the user's click or key, so the show's clock starts when
-// the music is heard, not at the first frame; full screen is the page's, never a video mode,
-// so the picture is always fitted into the canvas (render/projection's fit).
+// the sound may only start after the user's click or key, and the show's clock follows the
+// music the viewer hears (show_clock.h), from its first sample on; full screen is the page's, never
+// a video mode, so the picture is always fitted into the canvas (render/projection's fit).
 #include <GL/gl.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -28,14 +28,20 @@ enum class ShowPhase { waiting, starting, running, ended };
 
 struct PageShow {
     ShowPhase phase;
-    int test_fps;           // 0: the live show; otherwise frames are drawn only on the test's word
-    long test_frame;        // the next frame the test draws
-    double first_frame_ms;  // performance clock at the live show's first frame; 0 before
-    double music_ms;        // performance clock at which its music was first heard
-    float first_frame_show_time;  // the show's time of that first frame
-    bool began_anew;              // that first frame started the show from its beginning
+    int test_fps;     // 0: the live show; otherwise frames are drawn only on the test's word
+    long test_frame;  // the next frame the test draws
+#ifndef DEMO_WEB_MUSIC
+    double start_ms;  // the performance clock at the silent show's start
+#endif
 };
 PageShow page;
+
+#ifdef DEMO_WEB_MUSIC
+double music_heard(double now_ms) { return web_audio_heard(now_ms); }
+#else
+// A page built without its music runs its picture from the click.
+double music_heard(double now_ms) { return (now_ms - page.start_ms) / 1000.0; }
+#endif
 
 // The show from its beginning, over what set_up_scene made once; the page is the timeline's
 // host from here on. The music was started by the user's gesture and the clock waits for it
@@ -53,48 +59,19 @@ void stop_on_failed_frame() {
     EM_ASM(page_cannot_draw());
 }
 
-bool music_heard() {
-#ifdef DEMO_WEB_MUSIC
-    return web_audio_running();
-#else
-    return true;
-#endif
-}
-
-double music_start_ms() {
-#ifdef DEMO_WEB_MUSIC
-    return web_audio_start_ms();
-#else
-    return emscripten_get_now();
-#endif
-}
-
 EM_BOOL on_animation_frame(double /*now*/, void* /*data*/) {
-    if (page.test_fps) return EM_TRUE;
-    if (page.phase == ShowPhase::starting && music_heard()) {
-        // From the moment the first sample was heard, so that the frames' times are the
-        // music's however late this frame comes.
-        page.music_ms = music_start_ms();
-        start_show_clock(page.music_ms);
-        page.phase = ShowPhase::running;
-    }
-    if (page.phase != ShowPhase::running) return EM_TRUE;
+    if (page.test_fps || (page.phase != ShowPhase::starting && page.phase != ShowPhase::running))
+        return EM_TRUE;
 #ifdef DEMO_WEB_MUSIC
     pump_web_audio();
 #endif
-    const bool first = page.first_frame_ms == 0.0;
-    if (first) page.first_frame_ms = emscripten_get_now();
+    // The first frame waits for the music's first sample to be heard.
+    if (page.phase == ShowPhase::starting && show_clock_heard_start())
+        page.phase = ShowPhase::running;
+    if (page.phase != ShowPhase::running) return EM_TRUE;
     const bool drawn = render_frame();
     flush_fixed_function();
-    if (!drawn) {
-        stop_on_failed_frame();
-        return EM_TRUE;
-    }
-    if (first) {
-        page.first_frame_show_time = demo_state.time_now;
-        // The first frame of a show from the beginning starts the curtain itself.
-        page.began_anew = demo_state.curtain_start == demo_state.time_now && !demo_state.logo_on;
-    }
+    if (!drawn) stop_on_failed_frame();
     return EM_TRUE;
 }
 
@@ -108,13 +85,13 @@ EMSCRIPTEN_KEEPALIVE void web_start_show() {
     if (page.test_fps || page.phase == ShowPhase::starting || page.phase == ShowPhase::running)
         return;
     reset_show();
-    page.first_frame_ms = page.music_ms = 0.0;
-    page.first_frame_show_time = 0.0f;
-    page.began_anew = false;
     page.phase = ShowPhase::starting;
 #ifdef DEMO_WEB_MUSIC
     start_web_audio();
+#else
+    page.start_ms = emscripten_get_now();
 #endif
+    start_show_clock(music_heard);
 }
 
 // Escape outside full screen: the music and the picture stop.
@@ -155,22 +132,8 @@ EMSCRIPTEN_KEEPALIVE int web_show_running() {
     return page.phase == ShowPhase::starting || page.phase == ShowPhase::running;
 }
 
-// The performance clock (ms) of the first frame of the show last started, 0 until then.
-EMSCRIPTEN_KEEPALIVE double web_first_frame_time() { return page.first_frame_ms; }
-
-// The performance clock (ms) at which the music of the show last started was first heard
-// (the show's clock counts from there), 0 until then.
-EMSCRIPTEN_KEEPALIVE double web_music_start_time() {
-    return page.phase == ShowPhase::running || page.phase == ShowPhase::ended ? page.music_ms : 0.0;
-}
-
 // The show's time of its latest frame, in seconds: the timeline's own.
 EMSCRIPTEN_KEEPALIVE double web_show_time() { return demo_state.time_now; }
-
-// The show's time of the first frame of the show last started, and whether that frame began
-// the show from its start (the curtain starting, no main scene yet).
-EMSCRIPTEN_KEEPALIVE double web_first_frame_show_time() { return page.first_frame_show_time; }
-EMSCRIPTEN_KEEPALIVE int web_began_anew() { return page.began_anew; }
 
 }  // extern "C"
 

@@ -9,9 +9,29 @@
 // when it comes, so the music falls behind but no block is ever played twice or skipped.
 // The browser may mix at another rate than the 48 kHz asked for; the player then renders at
 // the audio context's own rate.
+//
+// Where the viewer's ears are in the song is asked of the audio context at every frame
+// (web_audio_heard), never taken once: the frame of the context's clock at which the worklet
+// began the song is the one moment kept, and the context's output clock says how far past it
+// the sound leaving the speakers is. What each browser really gives, measured against the
+// sound a PulseAudio null sink plays (docs/web.md):
+//   Chromium  getOutputTimestamp() is right, or one of its buffers late (21 ms) when its
+//             audio service holds one more than it says, which it decides as it starts the
+//             stream; currentTime - outputLatency is ahead by up to a buffer. The lesser of
+//             the two is taken, less half a buffer: 11 ms off either way.
+//   Firefox   getOutputTimestamp() takes the output latency off both of its figures, which
+//             leaves it as far ahead as currentTime; currentTime - outputLatency is right
+//             (within 1 ms). But Firefox answers outputLatency (and getOutputTimestamp, which
+//             reads it) by asking its audio server across processes with its graph locked,
+//             and when that meets the audio callback under way, which waits for the graph,
+//             the tab hangs for good (with every core busy, 5 starts of 10 that read it
+//             once, none of 8 that did not). So the page never reads either in Firefox,
+//             and takes the latency its PulseAudio stream had every time it was measured.
 #include "web/web_audio.h"
 
 #include <emscripten.h>
+
+#include <cmath>
 
 #include "web/music_blocks.h"
 
@@ -26,25 +46,27 @@ namespace {
 // with the first block, and Escape drops the queue at once.
 constexpr int lead_frames = 48000;
 
-enum class SoundState { off, starting, running, silent };
+enum class SoundState { off, playing, silent };
 
 struct WebAudio {
     SoundState state = SoundState::off;
-    double start_ms = 0.0;
+    double silent_since_ms = 0.0;  // the performance clock when the sound was found impossible
     float block[2 * music_block_frames] = {};
 };
 WebAudio web_audio;
 
 // The worklet: it plays the blocks it is sent (each message an array of them), in order, and sends
 // each one back once played so that its memory is used again; before the first block and whenever
-// the queue runs dry it plays silence. It tells the page the frame of the audio clock at which the
-// song began, and, with each block given back, the fewest frames it has held in hand since then
-// (how close the main thread's pauses came to an underrun) and how many frames it had to fill with
-// silence.
+// the queue runs dry it plays silence. It begins the song a tenth of a second (38 render quanta)
+// after its own first call: the first frames of a stream just started may be lost on the way to
+// the speakers (406 frames once, in Firefox with every core busy), and so they are silence. It
+// tells the page the frame of the audio clock at which the song began, and, with each block given
+// back, the fewest frames it has held in hand since then (how close the main thread's pauses came
+// to an underrun) and how many frames it had to fill with silence.
 // clang-format off
 EM_JS(void, web_audio_define_worklet, (), {
-    if (Module.show_worklet_source) return;
-    Module.show_worklet_source = `
+    if (globalThis['show_worklet_source']) return;
+    globalThis['show_worklet_source'] = `
 class ShowMusic extends AudioWorkletProcessor {
     constructor() {
         super();
@@ -52,6 +74,7 @@ class ShowMusic extends AudioWorkletProcessor {
         this.block = null;
         this.at = 0;
         this.started = false;
+        this.begin = -1;
         this.held = 0;
         this.lowest = Infinity;
         this.missing = 0;
@@ -66,9 +89,10 @@ class ShowMusic extends AudioWorkletProcessor {
         const left = outputs[0][0], right = outputs[0][1];
         const n = left.length;
         let i = 0;
+        if (this.begin < 0) this.begin = currentFrame + 38 * 128;
         while (i < n) {
             if (!this.block) {
-                if (this.queue.length == 0) break;
+                if (this.queue.length == 0 || currentFrame < this.begin) break;
                 this.block = this.queue.shift();
                 this.at = 0;
                 if (!this.started) {
@@ -107,10 +131,11 @@ registerProcessor('show-music', ShowMusic);
 // next ones; the sample rate it runs at, or 0 when the page cannot play sound. The worklet's
 // node is made anew at each start, once its module has loaded; blocks sent before then wait.
 EM_JS(int, web_audio_open, (), {
-    const A = Module.show_audio = Module.show_audio || {
+    const A = globalThis['show_audio'] = globalThis['show_audio'] || {
         context: null, worklet: null, node: null, generation: 0, free: [], pending: [],
-        queued: 0, start_frame: -1, start_ms: 0, lowest_frames: Infinity, missing_frames: 0,
-        failed: false, longest_gap_ms: 0, last_refill_ms: 0
+        queued: 0, start_frame: -1, lowest_frames: Infinity, missing_frames: 0,
+        failed: false, longest_gap_ms: 0, last_refill_ms: 0,
+        gecko: navigator.userAgent.indexOf('Firefox/') >= 0
     };
     if (typeof AudioContext == 'undefined' || typeof AudioWorkletNode == 'undefined') return 0;
     try {
@@ -120,7 +145,7 @@ EM_JS(int, web_audio_open, (), {
             } catch (e) {
                 A.context = new AudioContext({ latencyHint: 'playback' });
             }
-            const url = URL.createObjectURL(new Blob([Module.show_worklet_source],
+            const url = URL.createObjectURL(new Blob([globalThis['show_worklet_source']],
                                                      { type: 'application/javascript' }));
             A.worklet = A.context.audioWorklet.addModule(url);
         }
@@ -132,7 +157,6 @@ EM_JS(int, web_audio_open, (), {
     A.pending = [];
     A.queued = 0;
     A.start_frame = -1;
-    A.start_ms = 0;
     A.lowest_frames = Infinity;
     A.missing_frames = 0;
     A.failed = false;
@@ -147,18 +171,7 @@ EM_JS(int, web_audio_open, (), {
             if (generation != A.generation) return;
             const m = e.data;
             if (m.start !== undefined) {
-                // Put on the page's clock as soon as it is told, through the context's
-                // output timestamp, which includes the output's latency: the moment the
-                // song's first sample is heard.
                 A.start_frame = m.start;
-                const at = m.start / A.context.sampleRate;
-                const stamp = A.context.getOutputTimestamp ? A.context.getOutputTimestamp() : {};
-                if (stamp.performanceTime > 0) {
-                    A.start_ms = stamp.performanceTime + (at - stamp.contextTime) * 1000;
-                } else {
-                    const latency = A.context.outputLatency || A.context.baseLatency || 0;
-                    A.start_ms = performance.now() + (at - A.context.currentTime + latency) * 1000;
-                }
                 return;
             }
             A.free.push(m.played);
@@ -180,7 +193,7 @@ EM_JS(int, web_audio_open, (), {
 
 // Frames queued and not yet played; -1 once the page has found it cannot play.
 EM_JS(int, web_audio_queued_frames, (), {
-    const A = Module.show_audio;
+    const A = globalThis['show_audio'];
     const now = performance.now();
     A.longest_gap_ms = Math.max(A.longest_gap_ms, now - A.last_refill_ms);
     A.last_refill_ms = now;
@@ -190,7 +203,7 @@ EM_JS(int, web_audio_queued_frames, (), {
 // Sends a rendered block (left then right) to the worklet, or keeps it until the worklet
 // exists; its memory is a block the worklet gave back, when there is one.
 EM_JS(void, web_audio_send, (const float* block, int frames), {
-    const A = Module.show_audio;
+    const A = globalThis['show_audio'];
     const data = A.free.length ? A.free.pop() : new Float32Array(2 * frames);
     data.set(HEAPF32.subarray(block >> 2, (block >> 2) + 2 * frames));
     A.queued += frames;
@@ -198,11 +211,35 @@ EM_JS(void, web_audio_send, (const float* block, int frames), {
     else A.pending.push(data);
 });
 
-// The page's clock at the first sample's output, 0 until the worklet has begun the song.
-EM_JS(double, web_audio_first_sample_ms, (), { return Module.show_audio.start_ms; });
+// Seconds of the song heard at now_ms, or NaN (see the top of this file). The frames of
+// silence the worklet had to play after the song began hold the song back by as much.
+EM_JS(double, web_audio_heard_now, (double now_ms), {
+    const A = globalThis['show_audio'];
+    if (A.start_frame < 0) return NaN;
+    const c = A.context;
+    // Nothing later than what the context has rendered can have been heard.
+    let at = c.currentTime;
+    if (A.gecko) {
+        at -= 0.040;  // Firefox's PulseAudio stream: 38 to 40 ms of output latency measured
+    } else {
+        const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+        if (stamp) {
+            // Zero until the output has run; stale (from before a suspension) until it runs
+            // again, when currentTime bounds it.
+            if (!(stamp.performanceTime > 0 && stamp.contextTime > 0)) return NaN;
+            at = Math.min(at, stamp.contextTime + (now_ms - stamp.performanceTime) / 1000);
+        }
+        if (c.outputLatency > 0) at = Math.min(at, c.currentTime - c.outputLatency);
+        // Chromium's audio service holds, from its start on, either no buffer more than it
+        // says or one (baseLatency's): which, a page cannot tell. Half of one taken off
+        // keeps either within half a buffer.
+        at -= (c.baseLatency || 0) / 2;
+    }
+    return at - (A.start_frame + A.missing_frames) / c.sampleRate;
+});
 
 EM_JS(void, web_audio_close, (), {
-    const A = Module.show_audio;
+    const A = globalThis['show_audio'];
     A.generation++;
     if (A.node) {
         A.node.port.onmessage = null;
@@ -224,7 +261,7 @@ EM_JS(void, web_audio_close, (), {
 void go_silent() {
     end_music_blocks();
     web_audio.state = SoundState::silent;
-    web_audio.start_ms = emscripten_get_now();
+    web_audio.silent_since_ms = emscripten_get_now();
 }
 
 }  // namespace
@@ -240,13 +277,12 @@ void start_web_audio() {
         go_silent();
         return;
     }
-    web_audio.state = SoundState::starting;
-    web_audio.start_ms = 0.0;
+    web_audio.state = SoundState::playing;
     pump_web_audio();
 }
 
 void pump_web_audio() {
-    if (web_audio.state != SoundState::starting && web_audio.state != SoundState::running) return;
+    if (web_audio.state != SoundState::playing) return;
     int queued = web_audio_queued_frames();
     if (queued < 0) {
         web_audio_close();
@@ -259,23 +295,19 @@ void pump_web_audio() {
     }
 }
 
-bool web_audio_running() {
-    if (web_audio.state == SoundState::starting) {
-        pump_web_audio();
-        const double heard_ms = web_audio_first_sample_ms();
-        if (heard_ms > 0.0 && emscripten_get_now() >= heard_ms) {
-            web_audio.start_ms = heard_ms;
-            web_audio.state = SoundState::running;
-        }
+double web_audio_heard(double now_ms) {
+    switch (web_audio.state) {
+    case SoundState::playing:
+        return web_audio_heard_now(now_ms);
+    case SoundState::silent:
+        return (now_ms - web_audio.silent_since_ms) / 1000.0;
+    default:
+        return NAN;
     }
-    return web_audio.state == SoundState::running || web_audio.state == SoundState::silent;
 }
 
-double web_audio_start_ms() { return web_audio.start_ms; }
-
 void stop_web_audio() {
-    if (web_audio.state == SoundState::starting || web_audio.state == SoundState::running)
-        web_audio_close();
+    if (web_audio.state == SoundState::playing) web_audio_close();
     end_music_blocks();
     web_audio.state = SoundState::off;
 }

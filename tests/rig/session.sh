@@ -5,7 +5,8 @@
 #
 #   session.sh up DIR [--size WxH] [--no-glx] [--no-x] [--no-pulse] [--pipewire]
 #                     [--wm [NAME]] [--xorg] [--second-monitor WxH] [--silent-sound]
-#                     [--slow-sound SECONDS] [--no-sink] [--foreign-sound] [--display N]
+#                     [--slow-sound SECONDS] [--no-sink] [--foreign-sound] [--float-sink]
+#                     [--display N]
 #       starts them and writes DIR/env (DISPLAY=..., PULSE_SERVER=...), one per line;
 #       --display N gives the X server display :N (it fails when :N is taken) rather than
 #           the first free one, for people who share a machine and keep their numbers,
@@ -23,7 +24,10 @@
 #       --no-sink starts the PulseAudio daemon without its null sink, with no output device
 #           at all: it takes every connection and fails every playback stream,
 #       --foreign-sound points PULSE_SERVER at the X server's own socket: a server that
-#           takes the connection and answers in another protocol
+#           takes the connection and answers in another protocol,
+#       --float-sink makes the null sink, and the PulseAudio daemon's defaults, float32 at
+#           48 kHz: what a browser plays, which then reaches the sink unconverted, sample
+#           for sample and at its own rate (the browser opens its stream at the defaults)
 #       (the last two run programs of tests/rig/, from the directory $RIG_PROGRAMS, each
 #       through $RIG_LAUNCHER when one is set, e.g. an emulator)
 #   session.sh stop-sound DIR
@@ -207,12 +211,22 @@ start_slow_sound() {
 }
 
 start_pulse() {
-    mkdir -p "$dir/pulse-home" "$dir/pulse-runtime"
+    mkdir -p "$dir/pulse-home/.config/pulse" "$dir/pulse-runtime"
     chmod 700 "$dir/pulse-runtime"
-    local -a modules=(--load="module-null-sink sink_name=show_sink rate=48000 channels=2")
+    local format=""
+    if [ "$float_sink" = 1 ]; then
+        format=" format=float32le"
+        # Shared memory off: with browsers' streams coming and going over it, PulseAudio 16
+        # once aborted on a memblock assertion (n_imported) after some twenty sessions.
+        printf '%s\n' "default-sample-format = float32le" "default-sample-rate = 48000" \
+            "alternate-sample-rate = 48000" "enable-shm = no" \
+            > "$dir/pulse-home/.config/pulse/daemon.conf"
+    fi
+    local -a modules=(--load="module-null-sink sink_name=show_sink rate=48000 channels=2$format")
     # Without it, and with no module loaded later, the daemon has no sink to play on.
     [ "$1" = sink ] || modules=(--disallow-module-loading)
-    HOME="$dir/pulse-home" XDG_RUNTIME_DIR="$dir/pulse-runtime" \
+    HOME="$dir/pulse-home" XDG_CONFIG_HOME="$dir/pulse-home/.config" \
+        XDG_RUNTIME_DIR="$dir/pulse-runtime" \
         pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --log-target=stderr --log-level=debug "${modules[@]}" \
         --load="module-native-protocol-unix socket=$dir/pulse.socket auth-anonymous=1" \
@@ -400,6 +414,7 @@ stop_all() {
 case $cmd in
 up)
     size=1920x1080 extra="" want_x=1 want_pulse=1 sound=pulseaudio wm="" x=xvfb slow=""
+    float_sink=0
     second_monitor="" display_number=""
     while [ $# -gt 0 ]; do
         case $1 in
@@ -414,6 +429,7 @@ up)
         --slow-sound) slow=$2; shift ;;
         --no-sink) sound=sinkless ;;
         --foreign-sound) sound=foreign ;;
+        --float-sink) float_sink=1 ;;
         --no-glx) extra="-extension GLX" ;;
         --no-x) want_x=0 ;;
         --no-pulse) want_pulse=0 ;;

@@ -9,16 +9,14 @@ the layer or the frames test.
   fault_breaks.py CAPTURE_PROGRAM WORK_DIR [NAME...]
 """
 import os
-import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOP = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from broken_build import build_broken  # noqa: E402
+import harness  # noqa: E402
 
-# name: (what it does, the text replaced, its replacement)
+LAYER = os.path.join("src", "web", "fixed_function.cpp")
+# name: (what it does, the text replaced, its replacement), all in LAYER
 BREAKS = {
     "look-at left out": (
         "gluLookAt does nothing",
@@ -65,35 +63,16 @@ BREAKS = {
 }
 
 
-def build(folder, old, new):
-    out = build_broken(folder, os.path.join("src", "web", "fixed_function.cpp"), old, new,
-                       ["demo_web"])
-    return os.path.join(out, "site")
+def build(folder, path, old, new):
+    return os.path.join(harness.build_broken(folder, path, old, new, ["demo_web"]), "site")
 
 
 def main():
     capture, work = sys.argv[1:3]
     chosen = sys.argv[3:] or list(BREAKS)
-    uncaught = []
-    for number, (name, (what, old, new)) in enumerate(BREAKS.items()):
-        if name not in chosen:
-            continue
-        folder = os.path.join(work, "break-%d" % number)
-        site = build(folder, old, new)
-        frames = os.path.join(folder, "frames")
-        os.makedirs(frames)
-        run = subprocess.run([os.path.join(HERE, "frames_test.py"), site, capture, frames],
-                             capture_output=True, text=True)
-        failures = [line for line in run.stdout.splitlines() if line.startswith("FAIL")]
-        worst = [line for line in run.stdout.splitlines() if line.startswith("worst")]
-        print("%-38s %s: %s, %d failures; %s" % (name, what,
-                                                  "caught" if run.returncode == 1 else
-                                                  "NOT CAUGHT (status %d)" % run.returncode,
-                                                  len(failures), worst[0] if worst else ""))
-        if run.returncode != 1:
-            uncaught.append(name)
-        shutil.rmtree(folder, ignore_errors=True)
-    return 1 if uncaught else 0
+    breaks = {name: (what, LAYER, old, new) for name, (what, old, new) in BREAKS.items()}
+    return harness.run_breaks(breaks, chosen, work, build, lambda site, results, what: [
+        os.path.join(HERE, "frames_test.py"), site, capture, results])
 
 
 if __name__ == "__main__":

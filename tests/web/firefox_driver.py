@@ -18,6 +18,7 @@ import time
 import websocket
 from PIL import Image
 
+from harness import Failure
 from processes import end_process
 
 DEADLINE = 120.0  # seconds for any one wait: Firefox drawing through Mesa, loaded, is slow
@@ -37,19 +38,20 @@ user_pref("remote.prefs.recommended", true);
 """
 
 
-class Failure(Exception):
-    pass
-
-
 class Firefox:
-    def __init__(self, env=None):
+    """One Firefox and the BiDi session of its first tab; `prefix` goes before its command
+    (taskset...)."""
+
+    name = "Firefox"
+
+    def __init__(self, env=None, prefix=()):
         self.profile = tempfile.mkdtemp(prefix="demo-web-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write(PREFERENCES)
         self.log_path = os.path.join(self.profile, "firefox.log")
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(
-            [shutil.which("firefox-esr") or "/usr/bin/firefox-esr", "--no-remote",
+            list(prefix) + [shutil.which("firefox-esr") or "/usr/bin/firefox-esr", "--no-remote",
              "--profile", self.profile, "--remote-debugging-port", "0", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT, env=env)
         url = self._wait(self._bidi_url, "Firefox's WebDriver BiDi address")
@@ -116,11 +118,34 @@ class Firefox:
         self.send("browsingContext.setViewport",
                   {"context": self.context, "viewport": {"width": width, "height": height}})
 
-    def open(self, url):
+    def open(self, url, ready=True):
         self.send("browsingContext.navigate", {"context": self.context, "url": url,
                                                "wait": "complete"})
-        self.wait_for("typeof show_state == 'function' && show_state().ready",
-                      "page ready at " + url)
+        if ready:
+            self.wait_for("typeof show_state == 'function' && show_state().ready",
+                          "page ready at " + url)
+
+    def add_script(self, source):
+        """Runs `source` in every page opened from now on, before the page's own scripts."""
+        self.send("script.addPreloadScript", {"functionDeclaration": "() => {%s}" % source})
+
+    def hide_tab(self):
+        """Opens a tab of its own in front of the page's, which the page sees hidden."""
+        self.hiding = self.send("browsingContext.create", {"type": "tab"})["context"]
+        self.send("browsingContext.activate", {"context": self.hiding})
+        self.wait_for("document.visibilityState == 'hidden'", "the page hidden")
+
+    def show_tab(self):
+        self.send("browsingContext.activate", {"context": self.context})
+        self.send("browsingContext.close", {"context": self.hiding})
+        self.wait_for("document.visibilityState == 'visible'", "the page shown again")
+
+    def key(self, key, code=None, key_code=None):
+        """A key pressed and let go: `key` as the page's event.key names it."""
+        value = {"Escape": "\ue00c", "Enter": "\ue007", "F11": "\ue03b"}.get(key, key)
+        self.send("input.performActions", {"context": self.context, "actions": [{
+            "type": "key", "id": "keyboard",
+            "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}]})
 
     def click(self, x, y):
         self.send("input.performActions", {"context": self.context, "actions": [{

@@ -8,7 +8,8 @@ the frame's time, after every earlier frame, and compared with capture's PNG of 
 then the same frames again, which must be the same pixels; then one frame in full screen
 at 1920 x 1080 against `capture --size 1080p`, and one at devicePixelRatio 2 against the
 native picture drawn at 2048 x 1536, and one in a window of 900 x 600, which shows the whole
-picture scaled down.
+picture scaled down, and one in a window of 1600 x 1000, larger than the design, which
+shows the picture at its own 1024 x 768, centred, black around it.
 
   frames_test.py SITE_DIR CAPTURE_PROGRAM WORK_DIR
 """
@@ -21,7 +22,9 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 import page_driver  # noqa: E402
+from harness import Failure  # noqa: E402
 
 FPS = 4
 FRAMES = 80  # 20 s
@@ -42,9 +45,9 @@ LEVELS = 2
 FULL_SCREEN_PSNR = 35.0
 SHARP_PSNR = 30.0
 PROBE_FRAME = 23  # 5.875 s: the cube, the logo and the scroller all in view
-# A window of 900 x 600 has room for the 4:3 picture at 800 x 600, centred.
-SMALL_WINDOW = (900, 600)
-SMALL_PICTURE = (800, 600)
+# Windows outside full screen, and the picture each shows, centred: 900 x 600 has room for the
+# 4:3 picture at 800 x 600; 1600 x 1000 keeps it at its own size.
+WINDOWS = [((900, 600), (800, 600)), ((1600, 1000), (1024, 768))]
 
 
 def pixels(image):
@@ -54,7 +57,7 @@ def pixels(image):
 def compare(page, native):
     """PSNR in dB (inf when equal) and the count of pixels off by more than LEVELS."""
     if page.shape != native.shape:
-        raise page_driver.Failure("page frame %s, native %s" % (page.shape, native.shape))
+        raise Failure("page frame %s, native %s" % (page.shape, native.shape))
     difference = page - native
     mse = float((difference.astype(np.float64) ** 2).mean())
     psnr = float("inf") if mse == 0 else 10.0 * np.log10(255.0 ** 2 / mse)
@@ -81,7 +84,7 @@ def held_frames(browser, url, wanted):
     for frame in range(max(wanted) + 1):
         drawn = browser.evaluate("draw_test_frame()")
         if drawn != frame:
-            raise page_driver.Failure("page drew frame %s for %d" % (drawn, frame))
+            raise Failure("page drew frame %s for %d" % (drawn, frame))
         if frame in wanted:
             yield frame, pixels(browser.screenshot())
 
@@ -156,29 +159,30 @@ def high_density_frame(browser, url, reference, reference_1x):
     return faults
 
 
-def small_window_frame(browser, url, reference):
-    """A window smaller than the design: the whole picture, scaled down, its shape kept."""
-    browser.set_size(*SMALL_WINDOW)
+def window_frame(browser, url, reference, window, picture):
+    """A window outside full screen: the whole picture, at most its own size, its shape kept,
+    centred, black around it."""
+    browser.set_size(*window)
     browser.open(url + "?frames=%d" % FPS)
     canvas = browser.evaluate("show_state().canvas")
     for frame in range(PROBE_FRAME + 1):
         browser.evaluate("draw_test_frame()")
     page = pixels(browser.screenshot())
-    # The canvas is centred in the window, black around it.
-    left = (SMALL_WINDOW[0] - SMALL_PICTURE[0]) // 2
-    inside = page[:, left:left + SMALL_PICTURE[0]]
-    around = np.concatenate([page[:, :left], page[:, left + SMALL_PICTURE[0]:]], axis=1)
+    left, top = (window[0] - picture[0]) // 2, (window[1] - picture[1]) // 2
+    inside = page[top:top + picture[1], left:left + picture[0]]
+    around = page.copy()
+    around[top:top + picture[1], left:left + picture[0]] = 0
     psnr, off = compare(inside, native_frame(reference, PROBE_FRAME))
     print("window %dx%d, canvas %s, frame %d: %.2f dB, %d pixels off, %d lit around it"
-          % (SMALL_WINDOW + (canvas, PROBE_FRAME, psnr, off,
-                             int((around != 0).any(axis=2).sum()))))
+          % (window + (canvas, PROBE_FRAME, psnr, off, int((around != 0).any(axis=2).sum()))))
     faults = []
-    if canvas != list(SMALL_PICTURE):
-        faults.append("small window: canvas %s, not %s" % (canvas, list(SMALL_PICTURE)))
+    name = "window %dx%d" % window
+    if canvas != list(picture):
+        faults.append("%s: canvas %s, not %s" % (name, canvas, list(picture)))
     if psnr < MIN_PSNR:
-        faults.append("small window: %.2f dB < %.0f dB" % (psnr, MIN_PSNR))
+        faults.append("%s: %.2f dB < %.0f dB" % (name, psnr, MIN_PSNR))
     if around.any():
-        faults.append("small window: pixels lit around the picture")
+        faults.append("%s: pixels lit around the picture" % name)
     return faults
 
 
@@ -192,8 +196,13 @@ def main():
     capture(program, wrap, len(WRAP_FRAMES) // FPS, start=WRAP_START)
     capture(program, full_screen, PROBE_FRAME // FPS + 1, "1080p")
     capture(program, high_density, PROBE_FRAME // FPS + 1, "2048x1536")
-    small = os.path.join(work, "native-%dx%d" % SMALL_PICTURE)
-    capture(program, small, PROBE_FRAME // FPS + 1, "%dx%d" % SMALL_PICTURE)
+    windows = []
+    for window, picture in WINDOWS:
+        folder = reference
+        if picture != (1024, 768):
+            folder = os.path.join(work, "native-%dx%d" % picture)
+            capture(program, folder, PROBE_FRAME // FPS + 1, "%dx%d" % picture)
+        windows.append((window, picture, folder))
 
     server, url = page_driver.serve_site(site)
     browser = page_driver.Browser()
@@ -208,19 +217,14 @@ def main():
             faults.append("a second run differs in frames %s" % changed)
         faults += full_screen_frame(browser, url, full_screen)
         faults += high_density_frame(browser, url, high_density, reference)
-        faults += small_window_frame(browser, url, small)
+        for window, picture, folder in windows:
+            faults += window_frame(browser, url, folder, window, picture)
         faults += page_driver.page_errors(browser)
     finally:
         browser.close()
         server.shutdown()
-    for fault in faults:
-        print("FAIL: " + fault)
-    return 1 if faults else 0
+    return faults
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except page_driver.Failure as failure:
-        print("FAIL: %s" % failure)
-        sys.exit(1)
+    harness.run(main)

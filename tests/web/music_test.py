@@ -4,13 +4,13 @@
 First the page's own blocks of music, rendered under node by the page's compiler options,
 libxmp and module player (web_music_render.js), against capture's music.wav over 40 s. Then
 the page itself in headless Chromium, started by a click as a user starts it, its sound
-recorded from a private 48 kHz float32 null sink: aligned by cross-correlation, every one of
+recorded from the rig's 48 kHz float32 null sink: aligned by cross-correlation, every one of
 SECONDS seconds must equal the reference exactly (a dropout, a lost or a repeated block is
-named), the worklet must have had no frame to fill with silence, and, but on a loaded
-machine, the picture's first frame must come within START_TOLERANCE_MS of the music's first
-sample. That in a table: the browser as it is, held to one core, with every core of the
-machine busy, and both at once. After the first, Escape stops the music, and a second click
-plays the song again from its beginning.
+named), the worklet must have had no frame to fill with silence, and the music it held in
+hand must never have fallen below MIN_LEAD_S nor stood above MAX_LEAD_S (the page keeps a
+second queued). That in a table: the browser as it is, held to one core, with every core of
+the machine busy, and both at once. After the first, Escape stops the music, and a second
+click plays the song again from its beginning. (Picture and music in step: in_step_test.py.)
 
   music_test.py WEB_BUILD_DIR CAPTURE_PROGRAM WORK_DIR
 """
@@ -23,34 +23,32 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 import page_driver  # noqa: E402
 import page_sound  # noqa: E402
+from harness import Failure  # noqa: E402
 from page_sound import RATE  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RENDER_SECONDS = 40
 SECONDS = 12  # compared second by second; the goal is at least 10
-START_TOLERANCE_MS = 50.0
+# The page refills its queue to a second of music (48,000 frames) on every frame and every
+# block played: the worklet's fewest frames in hand lie below that by what the main thread's
+# longest pause let it play (0.96 to 0.98 s in hand idle, 0.6 s at a load average of 60), and
+# never above it by more than the block that crossed it (2,048 frames).
+MIN_LEAD_S = 0.4
+MAX_LEAD_S = (48000 + 2048) / RATE
 # After a restart the recording must begin with the song's first block: the sound server
 # may drop what it played in the moment the stream began, never more than a block.
 RESTART_SLACK_FRAMES = 2048
 
-# (name, command prefix for the browser, keep every core busy, hold the start to the
-# tolerance). With every core busy the browser draws its frames 60-220 ms apart, and held to
-# one core it shares that core with its GPU process and the sound server (58 ms seen on a
-# machine busy with other work): the first frame still shows the music's time (the show's
-# clock counts from the first sample), but it comes when the browser next draws, so there
-# the start is reported and not held to 50 ms.
+# (name, command prefix for the browser, keep every core busy)
 CONDITIONS = [
-    ("as it is", [], False, True),
-    ("held to one core", ["taskset", "-c", "0"], False, False),
-    ("every core busy", [], True, False),
-    ("held to one core, every core busy", ["taskset", "-c", "0"], True, False),
+    ("as it is", [], False),
+    ("held to one core", ["taskset", "-c", "0"], False),
+    ("every core busy", [], True),
+    ("held to one core, every core busy", ["taskset", "-c", "0"], True),
 ]
-
-
-class Failure(Exception):
-    pass
 
 
 def expected_names():
@@ -108,11 +106,9 @@ def check_render(build, reference, work):
 
 
 def audio_figures(browser):
+    """The worklet's own figures of its queue, kept beside the page's sound for the tests."""
     return browser.evaluate(
-        # The music's start as the page put it on its clock when the worklet told it the
-        # audio frame it began the song at, apart from what the show made of it.
-        "(() => { const a = Module.show_audio; return { start_ms: a.start_ms,"
-        " first_frame_ms: show_state().first_frame_ms, missing: a.missing_frames,"
+        "(() => { const a = show_audio; return { missing: a.missing_frames,"
         " lowest: a.lowest_frames, gap: a.longest_gap_ms, rate: a.context.sampleRate }; })()")
 
 
@@ -129,45 +125,43 @@ def check_recording(recording, reference, what):
     return offset, rows
 
 
-def run_condition(site_url, server, reference, name, prefix, busy, check_start):
+def run_condition(site_url, server, reference, name, prefix, busy):
     load = None
     if busy:
         load = subprocess.Popen(["stress-ng", "--cpu", "0", "--quiet"],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    original = page_driver.chromium_command
-    page_driver.chromium_command = lambda profile: prefix + original(profile)
     recording = server.record()
     browser = None
     try:
-        browser = page_driver.Browser(env=server.env)
+        browser = page_driver.Browser(env=server.env, prefix=prefix)
         browser.set_size(1024, 768)
         browser.open(site_url)
         browser.click(512, 384)
-        browser.wait_for("show_state().first_frame_ms > 0", "the show's first frame")
+        browser.wait_for("show_state().running && show_state().show_time > 0",
+                         "the show's first frame")
         sound = recording.wait_for_music(SECONDS + 2, "music")
         figures = audio_figures(browser)
         offset, rows = check_recording(sound, reference, name)
-        start_offset = figures["first_frame_ms"] - figures["start_ms"]
+        lowest = figures["lowest"] / figures["rate"]
         print("%s: %d s equal to the show's music, sample for sample (song frame %d at the"
-              " recording's frame %d); first frame %.1f ms after the first sample; the"
-              " worklet's queue at least %.0f ms, main thread away at most %.0f ms; %d frames"
-              " of silence filled in"
-              % (name, len(rows), rows[0][0] * RATE, offset + rows[0][0] * RATE, start_offset,
-                 figures["lowest"] * 1000.0 / figures["rate"], figures["gap"], figures["missing"]))
+              " recording's frame %d); the worklet's queue at least %.0f ms, main thread away"
+              " at most %.0f ms; %d frames of silence filled in"
+              % (name, len(rows), rows[0][0] * RATE, offset + rows[0][0] * RATE,
+                 lowest * 1000.0, figures["gap"], figures["missing"]))
         if figures["rate"] != RATE:
             raise Failure("%s: the audio context runs at %d Hz" % (name, figures["rate"]))
         if figures["missing"] != 0:
             raise Failure("%s: the worklet filled %d frames with silence"
                           % (name, figures["missing"]))
-        if check_start and not -START_TOLERANCE_MS <= start_offset <= START_TOLERANCE_MS:
-            raise Failure("%s: the first frame came %.1f ms after the music's first sample"
-                          % (name, start_offset))
+        if not MIN_LEAD_S <= lowest <= MAX_LEAD_S:
+            raise Failure("%s: the worklet held %.0f ms of music in hand at the least (%.0f to"
+                          " %.0f ms)" % (name, lowest * 1000, MIN_LEAD_S * 1000,
+                                         MAX_LEAD_S * 1000))
         if not busy and not prefix:
             check_restart(browser, recording, reference)
     finally:
         if browser:
             browser.close()
-        page_driver.chromium_command = original
         recording.stop()
         if load:
             load.terminate()
@@ -189,7 +183,7 @@ def check_restart(browser, recording, reference):
         time.sleep(0.2)
     restart_at = recording.frames()
     browser.click(512, 384)
-    browser.wait_for("show_state().running && show_state().first_frame_ms > 0",
+    browser.wait_for("show_state().running && show_state().show_time > 0",
                      "the show started again")
     end = time.monotonic() + page_sound.DEADLINE
     while True:
@@ -232,9 +226,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except (Failure, page_driver.Failure, page_sound.Failure,
-            subprocess.CalledProcessError) as e:
-        print("music test: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    harness.run(main)

@@ -20,13 +20,10 @@ import time
 import websocket
 from PIL import Image
 
+from harness import Failure
 from processes import end_process
 
 DEADLINE = 60.0  # seconds for any one wait; generous for a machine whose cores are all busy
-
-
-class Failure(Exception):
-    pass
 
 
 def serve_site(site):
@@ -59,12 +56,16 @@ def chromium_command(profile):
 
 
 class Browser:
-    """One Chromium and the DevTools session of its first tab."""
+    """One Chromium and the DevTools session of its first tab; `prefix` goes before its
+    command (taskset...)."""
 
-    def __init__(self, extra_args=(), env=None):
+    name = "Chromium"
+
+    def __init__(self, extra_args=(), env=None, prefix=()):
         self.profile = tempfile.mkdtemp(prefix="demo-web-chromium-")
         command = chromium_command(self.profile)
         command[1:1] = list(extra_args)
+        command[0:0] = list(prefix)
         self.log = open(os.path.join(self.profile, "chromium.log"), "wb")
         # Given a DISPLAY, headless Chromium still opens it, and where that X server has gone
         # (a stale DISPLAY, a desktop a script has taken down) the page gets no WebGL and
@@ -144,10 +145,31 @@ class Browser:
                   {"width": width, "height": height, "deviceScaleFactor": scale,
                    "mobile": False, "screenWidth": width, "screenHeight": height})
 
-    def open(self, url):
+    def open(self, url, ready=True):
         self.send("Page.navigate", {"url": url})
-        self.wait_for("typeof show_state == 'function' && show_state().ready",
-                      "page ready at " + url)
+        if ready:
+            self.wait_for("typeof show_state == 'function' && show_state().ready",
+                          "page ready at " + url)
+
+    def add_script(self, source):
+        """Runs `source` in every page opened from now on, before the page's own scripts."""
+        self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
+    def hide_tab(self):
+        """Opens a tab of its own in front of the page's, which the page sees hidden."""
+        self.hiding = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.wait_for("document.visibilityState == 'hidden'", "the page hidden")
+
+    def show_tab(self):
+        self.send("Page.bringToFront")
+        self.send("Target.closeTarget", {"targetId": self.hiding})
+        self.wait_for("document.visibilityState == 'visible'", "the page shown again")
+
+    def touch(self, kind, points):
+        """A touch event: kind touchStart, touchMove or touchEnd, at `points` [(x, y)...]."""
+        self.send("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": n}
+                                                 for n, (x, y) in enumerate(points)]})
 
     def screenshot(self):
         data = self.send("Page.captureScreenshot", {"format": "png", "fromSurface": True})

@@ -1,123 +1,249 @@
-"""What a browser plays, heard where a user would hear it: a private PulseAudio daemon whose
-only sink is a null sink of 48 kHz float32 stereo (the server's default format too, so that
-a browser that asks for the default gets no conversion), a recording of its monitor with
-parec, and the recording held against the show's music sample for sample.
+"""What a browser plays, heard where a user would hear it: the rig's private PulseAudio daemon
+(tests/rig/session.sh up DIR --no-x --float-sink) with one null sink of 48 kHz float32
+stereo, also the server's default format, so that a browser's stream reaches it unconverted;
+a recording of its monitor through libpulse itself, which also tells when each recorded
+frame played; and the recording held against the show's music sample for sample.
 
 The reference is capture's music.wav (float32 stereo from the show's first frame).
 """
+import ctypes
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 import numpy as np
 
-from processes import end_process
+from harness import Failure
 
 RATE = 48000
 DEADLINE = 60.0
+RIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "rig", "session.sh")
 
 
-class Failure(Exception):
-    pass
+def rig_env(folder):
+    """The variables session.sh wrote into FOLDER/env."""
+    with open(os.path.join(folder, "env")) as f:
+        return dict(line.strip().split("=", 1) for line in f if "=" in line)
 
 
 class SoundServer:
-    """A PulseAudio daemon of its own, on its own socket, in a folder of its own."""
+    """The rig's PulseAudio daemon on its float32 null sink, in a folder of its own; with
+    `screen` ("1280x1024") also the rig's Xvfb screen of that size, for a browser that needs
+    one. `env` is the caller's environment with the rig's PULSE_SERVER (and DISPLAY)."""
 
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="demo-web-pulse-")
-        home = os.path.join(self.dir, "home")
-        runtime = os.path.join(self.dir, "runtime")
-        os.makedirs(os.path.join(home, ".config", "pulse"))
-        os.makedirs(runtime, mode=0o700)
-        with open(os.path.join(home, ".config", "pulse", "daemon.conf"), "w") as f:
-            f.write("default-sample-format = float32le\n"
-                    "default-sample-rate = 48000\nalternate-sample-rate = 48000\n")
-        self.socket = os.path.join(self.dir, "pulse.socket")
-        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
-                   XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        env.pop("PULSE_SERVER", None)
-        self.log = open(os.path.join(self.dir, "pulse.log"), "wb")
-        self.process = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=stderr", "--log-level=info",
-             "--load=module-null-sink sink_name=web_sink format=float32le rate=48000 channels=2",
-             "--load=module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
-            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        end = time.monotonic() + DEADLINE
-        while not os.path.exists(self.socket):
-            if self.process.poll() is not None:
-                raise Failure("PulseAudio ended (status %d) at start-up" % self.process.returncode)
-            if time.monotonic() > end:
-                raise Failure("PulseAudio's socket did not appear within %g s" % DEADLINE)
-            time.sleep(0.05)
-        self.env = dict(os.environ, PULSE_SERVER="unix:" + self.socket)
+    def __init__(self, screen=None):
+        self.dir = tempfile.mkdtemp(prefix="demo-web-rig-")
+        options = ["--float-sink"] + (["--size", screen] if screen else ["--no-x"])
+        try:
+            subprocess.run([RIG, "up", self.dir] + options, check=True, stdout=subprocess.DEVNULL)
+        except subprocess.CalledProcessError:
+            raise Failure("the rig's sound server did not start (session.sh up %s)" % self.dir)
+        self.env = dict(os.environ, **rig_env(self.dir))
 
     def record(self):
         return Recording(self)
 
     def ended(self):
-        """None while the daemon runs; else how it ended and the last lines it logged."""
-        status = self.process.poll()
-        if status is None:
-            return None
-        self.log.flush()
+        """None while the daemon runs; else that it ended and the last lines it logged."""
+        with open(os.path.join(self.dir, "pulse.pid")) as f:
+            pid = int(f.read().split()[0])
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    return None
+        except OSError:
+            pass
         with open(os.path.join(self.dir, "pulse.log"), "rb") as f:
             tail = f.read().decode(errors="replace").splitlines()[-8:]
-        how = "killed by signal %d" % -status if status < 0 else "status %d" % status
-        return "PulseAudio ended (%s); its last words: %s" % (how, " | ".join(tail) or "none")
+        return "PulseAudio ended; its last words: %s" % (" | ".join(tail) or "none")
 
     def close(self):
-        end_process(self.process)
-        self.log.close()
+        subprocess.run([RIG, "down", self.dir], check=False, stdout=subprocess.DEVNULL)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# libpulse, as much of it as a timed recording needs.
+_pa = ctypes.CDLL("libpulse.so.0")
+_ptr = ctypes.c_void_p
+
+
+class _SampleSpec(ctypes.Structure):
+    _fields_ = [("format", ctypes.c_int), ("rate", ctypes.c_uint32), ("channels", ctypes.c_uint8)]
+
+
+class _BufferAttr(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_uint32) for n in ("maxlength", "tlength", "prebuf", "minreq",
+                                               "fragsize")]
+
+
+for _name, _result, _arguments in (
+        ("pa_threaded_mainloop_new", _ptr, []),
+        ("pa_threaded_mainloop_get_api", _ptr, [_ptr]),
+        ("pa_threaded_mainloop_start", ctypes.c_int, [_ptr]),
+        ("pa_threaded_mainloop_stop", None, [_ptr]),
+        ("pa_threaded_mainloop_free", None, [_ptr]),
+        ("pa_threaded_mainloop_lock", None, [_ptr]),
+        ("pa_threaded_mainloop_unlock", None, [_ptr]),
+        ("pa_context_new", _ptr, [_ptr, ctypes.c_char_p]),
+        ("pa_context_connect", ctypes.c_int, [_ptr, ctypes.c_char_p, ctypes.c_int, _ptr]),
+        ("pa_context_get_state", ctypes.c_int, [_ptr]),
+        ("pa_context_disconnect", None, [_ptr]),
+        ("pa_context_unref", None, [_ptr]),
+        ("pa_stream_new", _ptr, [_ptr, ctypes.c_char_p, ctypes.POINTER(_SampleSpec), _ptr]),
+        ("pa_stream_connect_record", ctypes.c_int,
+         [_ptr, ctypes.c_char_p, ctypes.POINTER(_BufferAttr), ctypes.c_int]),
+        ("pa_stream_get_state", ctypes.c_int, [_ptr]),
+        ("pa_stream_peek", ctypes.c_int,
+         [_ptr, ctypes.POINTER(_ptr), ctypes.POINTER(ctypes.c_size_t)]),
+        ("pa_stream_drop", ctypes.c_int, [_ptr]),
+        ("pa_stream_get_time", ctypes.c_int, [_ptr, ctypes.POINTER(ctypes.c_uint64)]),
+        ("pa_stream_disconnect", ctypes.c_int, [_ptr]),
+        ("pa_stream_unref", None, [_ptr])):
+    getattr(_pa, _name).restype = _result
+    getattr(_pa, _name).argtypes = _arguments
+_CONTEXT_READY, _CONTEXT_FAILED, _CONTEXT_TERMINATED = 4, 5, 6
+_STREAM_READY, _STREAM_FAILED = 2, 3
+_FLOAT32LE = 5
+# Timing interpolated between the server's updates, which come on their own, and the latency
+# the fragment size asks for.
+_STREAM_FLAGS = 0x0002 | 0x0008 | 0x2000
+
+
 class Recording:
-    """parec of the null sink's monitor into a file, from now until stop()."""
+    """The null sink's monitor recorded from now until stop(), with the moment each frame
+    played: libpulse's stream time of a monitor's recording is the place in it that the sink
+    plays at that moment, so pairs of the two, taken every 10 ms, put the recording on
+    CLOCK_MONOTONIC (time.monotonic()), to within a millisecond."""
 
     def __init__(self, server):
         self.server = server
-        self.path = os.path.join(server.dir, "recording-%d.f32" % time.monotonic_ns())
-        self.file = open(self.path, "wb")
-        self.process = subprocess.Popen(
-            ["parec", "--device=web_sink.monitor", "--format=float32le", "--rate=48000",
-             "--channels=2", "--raw", "--latency-msec=20"],
-            env=server.env, stdin=subprocess.DEVNULL, stdout=self.file)
+        self.loop = _pa.pa_threaded_mainloop_new()
+        self.context = _pa.pa_context_new(_pa.pa_threaded_mainloop_get_api(self.loop),
+                                          b"web tests")
+        address = server.env["PULSE_SERVER"].encode()
+        self.stream = None
+        self.chunks = []
+        self.size = 0
+        self.pairs = []  # (CLOCK_MONOTONIC seconds, stream time in seconds)
+        self.running = True
+        _pa.pa_context_connect(self.context, address, 0, None)
+        _pa.pa_threaded_mainloop_start(self.loop)
+        self._wait(lambda: _pa.pa_context_get_state(self.context), _CONTEXT_READY,
+                   (_CONTEXT_FAILED, _CONTEXT_TERMINATED), "a connection to the sound server")
+        spec = _SampleSpec(_FLOAT32LE, RATE, 2)
+        attributes = _BufferAttr(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, RATE * 8 // 100)
+        with self._locked():
+            self.stream = _pa.pa_stream_new(self.context, b"monitor", ctypes.byref(spec), None)
+            _pa.pa_stream_connect_record(self.stream, b"show_sink.monitor",
+                                         ctypes.byref(attributes), _STREAM_FLAGS)
+        self._wait(lambda: _pa.pa_stream_get_state(self.stream), _STREAM_READY,
+                   (_STREAM_FAILED,), "the recording of the sink's monitor")
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _locked(self):
+        loop = self.loop
+
+        class Lock:
+            def __enter__(self):
+                _pa.pa_threaded_mainloop_lock(loop)
+
+            def __exit__(self, *exception):
+                _pa.pa_threaded_mainloop_unlock(loop)
+        return Lock()
+
+    def _wait(self, state, ready, failed, what):
+        end = time.monotonic() + DEADLINE
+        while True:
+            with self._locked():
+                now = state()
+            if now == ready:
+                return
+            if now in failed or time.monotonic() > end:
+                raise Failure(self.server.ended() or "no %s" % what)
+            time.sleep(0.01)
+
+    def _read(self):
+        data, size, usec = _ptr(), ctypes.c_size_t(), ctypes.c_uint64()
+        while self.running:
+            with self._locked():
+                while (_pa.pa_stream_peek(self.stream, ctypes.byref(data), ctypes.byref(size))
+                       == 0 and size.value):
+                    self.chunks.append(ctypes.string_at(data.value, size.value) if data.value
+                                       else bytes(size.value))
+                    self.size += size.value
+                    _pa.pa_stream_drop(self.stream)
+                before = time.monotonic()
+                timed = _pa.pa_stream_get_time(self.stream, ctypes.byref(usec)) == 0
+                after = time.monotonic()
+            # A pair whose call took long says little of when it was taken.
+            if timed and usec.value and after - before < 0.001:
+                self.pairs.append(((before + after) / 2, usec.value / 1e6))
+            time.sleep(0.01)
 
     def frames(self):
-        self.file.flush()
-        return os.path.getsize(self.path) // 8
+        return self.size // 8
 
     def samples(self):
-        self.file.flush()
-        return np.fromfile(self.path, dtype="<f4").reshape(-1, 2)
+        chunks = list(self.chunks)
+        return np.frombuffer(b"".join(chunks), dtype="<f4").reshape(-1, 2)
 
-    def wait_for_music(self, seconds, what, deadline=DEADLINE):
+    def timing(self):
+        """(a, b): the recording's frame k played at CLOCK_MONOTONIC a + b * k / RATE, a
+        line through the pairs. b is not 1: a null sink keeps time by the machine's clock but
+        counts each block it plays in whole microseconds, which runs it fast by as much as
+        its blocks round off (35 to 95 ppm measured, with the blocks the browsers' streams
+        ask for), some 6 ms a minute. The stream's first two seconds are waited for and left
+        out: until the server's first timing updates have come, its time is only guessed."""
+        end = time.monotonic() + DEADLINE
+        while not self.pairs or self.pairs[-1][1] < 3.0:
+            if time.monotonic() > end or not self.running:
+                raise Failure(self.server.ended() or "the recording has no timing")
+            time.sleep(0.05)
+        pairs = np.array(self.pairs)
+        steady = pairs[pairs[:, 1] > 2.0]
+        b, a = np.polyfit(steady[:, 1], steady[:, 0], 1)
+        return float(a), float(b)
+
+    def play_time(self, frame):
+        """CLOCK_MONOTONIC seconds at which the recording's frame `frame` played."""
+        a, b = self.timing()
+        return a + b * frame / RATE
+
+    def frame_at(self, mono):
+        """The recording's frame that played at CLOCK_MONOTONIC seconds `mono`."""
+        a, b = self.timing()
+        return int(round((mono - a) / b * RATE))
+
+    def wait_for_music(self, seconds, what, deadline=DEADLINE, since=0):
         """Waits until the recording holds `seconds` of sound after its first sample that is
-        not digital silence; returns the whole recording."""
+        not digital silence (from its frame `since` on); returns the whole recording."""
         end = time.monotonic() + deadline + seconds
         while time.monotonic() < end:
-            if self.process.poll() is not None:
-                raise Failure(self.server.ended() or
-                              "parec ended (status %d)" % self.process.returncode)
+            if self.server.ended():
+                raise Failure(self.server.ended())
             data = self.samples()
-            sound = np.flatnonzero(np.any(data != 0, axis=1))
-            if len(sound) and len(data) - sound[0] >= seconds * RATE:
+            sound = np.flatnonzero(np.any(data[since:] != 0, axis=1))
+            if len(sound) and len(data) - since - sound[0] >= seconds * RATE:
                 return data
             time.sleep(0.2)
         raise Failure("no %g s of %s recorded within %g s" % (seconds, what, deadline + seconds))
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=20)
-        self.file.close()
-        data = np.fromfile(self.path, dtype="<f4").reshape(-1, 2)
-        os.unlink(self.path)
-        return data
+        if self.running:
+            self.running = False
+            self.thread.join()
+            with self._locked():
+                _pa.pa_stream_disconnect(self.stream)
+                _pa.pa_stream_unref(self.stream)
+                _pa.pa_context_disconnect(self.context)
+                _pa.pa_context_unref(self.context)
+            _pa.pa_threaded_mainloop_stop(self.loop)
+            _pa.pa_threaded_mainloop_free(self.loop)
+        return self.samples()
 
 
 def read_music_wav(path):
@@ -202,6 +328,59 @@ def compare_seconds(recording, reference, offset, seconds):
             trouble = diagnose(rec, ref, reference, at - offset, recording, at)
         rows.append((second, equal, worst, trouble))
     return rows
+
+
+def breaks_between(recording, reference, offset, seconds, start_slack=0):
+    """The recording held against the reference over `seconds` whole seconds from the first
+    one it holds entirely, where the browser's own output may break as it does when its
+    audio thread misses its deadlines: at the very start of the stream up to `start_slack`
+    frames may be lost, and at any point the sound may stop for a moment (the sink mixes
+    silence for the stream meanwhile) and go on where it stopped or, the late frames thrown
+    away, up to a quarter of a second further on. A list of (song frame, frames of silence,
+    frames lost) for each such break; anything else (a frame lost or repeated without a
+    silence, or changed) is a Failure saying what it is: a page's own faults look so."""
+    sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
+    song = first = max(0, -(-(sound - offset) // RATE)) * RATE
+    end = song + seconds * RATE
+    if len(reference) < end + start_slack:
+        raise Failure("the reference ends before second %d" % (end // RATE))
+    breaks = []
+    while True:
+        rec = recording[offset + song:offset + end]
+        ref = reference[song:song + len(rec)]
+        differ = np.flatnonzero(np.any(rec != ref, axis=1))
+        if not len(differ):
+            if len(rec) < end - song:
+                raise Failure("the music was recorded only up to song frame %d"
+                              % (song + len(rec)))
+            return breaks
+        song += int(differ[0])
+        at = offset + song
+        probe = recording[at:at + 256]
+        lost = next((n for n in range(1, start_slack + 1) if song == first and
+                     np.array_equal(reference[song + n:song + n + 256], probe)), None)
+        if lost is not None:
+            breaks.append((song, 0, lost))
+            offset -= lost
+            song += lost
+            continue
+        zeros = recording[at:at + RATE]
+        run = int(np.argmax(np.any(zeros != 0, axis=1))) if np.any(zeros != 0) else len(zeros)
+        # The song's own quiet frames may follow the stop: the silence is as long as the
+        # zeros after which the song goes on, where it stopped or further on.
+        resumed = next(((g, 0) for g in range(1, run + 1) if np.array_equal(
+            recording[at + g:at + g + 256], reference[song:song + 256])), None) if run else None
+        if run and resumed is None:
+            after = recording[at + run:at + run + 256]
+            resumed = next(((run, k) for k in range(1, RATE // 4) if np.array_equal(
+                reference[song + k:song + k + 256], after)), None)
+        if resumed is None:
+            raise Failure("the music differs from the show's at song frame %d: %s" % (
+                song, diagnose(recording[at:at + RATE], reference[song:song + RATE], reference,
+                               song, recording, at)))
+        breaks.append((song,) + resumed)
+        offset += resumed[0] - resumed[1]
+        song += resumed[1]
 
 
 def diagnose(rec, ref, reference, ref_at, recording, rec_at):

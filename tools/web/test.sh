@@ -2,8 +2,8 @@
 # test.sh [NATIVE_BUILD]: the web stage of ./test.sh, run after the native ctest. Builds the
 # page (tools/web/build.sh), audits what its build read, then runs tests/web/ against the
 # native build's capture program (NATIVE_BUILD, build/test by default): the page's frames
-# against capture's in headless Chromium, its start and keys, its music, and the page in
-# Firefox.
+# against capture's in headless Chromium, its start, keys and touch, its music, picture and
+# music in step in Chromium and Firefox, and the page in Firefox with every core busy.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
@@ -29,14 +29,15 @@ run() {
         failed+=("$name")
     fi
 }
-mkdir -p "$work/frames" "$work/music" "$work/firefox"
+mkdir -p "$work/frames" "$work/music" "$work/in_step" "$work/firefox"
 run frames tests/web/frames_test.py build/web/site "$capture" "$work/frames"
 run start_keys tests/web/start_keys_test.py build/web/site
 run music tests/web/music_test.py build/web "$capture" "$work/music"
+run in_step tests/web/in_step_test.py build/web/site "$capture" "$work/in_step"
 run firefox tests/web/firefox_test.py build/web/site "$capture" "$work/firefox"
 
 if [ ${#failed[@]} -ne 0 ]; then
     echo "tools/web/test.sh: failed: ${failed[*]}" >&2
     exit 1
 fi
-echo "tools/web/test.sh: the page's frames, start and keys, music and Firefox pass"
+echo "tools/web/test.sh: the page's frames, start and keys, music, picture in step with it and Firefox pass"
