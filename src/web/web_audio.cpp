@@ -127,9 +127,10 @@ registerProcessor('show-music', ShowMusic);
 `;
 });
 
-// The audio context, made at the first start inside the user's gesture and kept for the
-// next ones; the sample rate it runs at, or 0 when the page cannot play sound. The worklet's
-// node is made anew at each start, once its module has loaded; blocks sent before then wait.
+// The audio context, made at each start inside the user's gesture (a start soon after an
+// end finds the last one still open and takes it); the sample rate it runs at, or 0 when the
+// page cannot play sound. The worklet's node is made anew at each start, once its module has
+// loaded; blocks sent before then wait.
 EM_JS(int, web_audio_open, (), {
     const A = globalThis['show_audio'] = globalThis['show_audio'] || {
         context: null, worklet: null, node: null, generation: 0, free: [], pending: [],
@@ -249,11 +250,17 @@ EM_JS(void, web_audio_close, (), {
     A.pending = [];
     A.free = [];
     A.queued = 0;
-    // Suspended at once, the context would keep what it had already handed to the sound
-    // server (some 20 ms of the song) and play it first when started again; with the node
-    // gone it renders silence, which is let through before the context is suspended.
+    // Closed rather than suspended: Chromium, resuming a suspended context, once in five
+    // starts puts its output 10 to 15 ms further from what getOutputTimestamp says than any
+    // new context is, which the page's clock cannot see (its picture then 21 to 25 ms behind
+    // the music); a new context at the next start is what the first start had. Not at once:
+    // with the node gone the context renders silence, which is let through first.
     const generation = A.generation;
-    setTimeout(() => { if (generation == A.generation) A.context.suspend(); }, 250);
+    setTimeout(() => {
+        if (generation != A.generation) return;
+        A.context.close();
+        A.context = A.worklet = null;
+    }, 250);
 });
 
 // clang-format on
