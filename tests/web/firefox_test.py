@@ -82,7 +82,10 @@ def check_picture(firefox, colour, label):
 
 
 def check_music(recording, reference, label):
-    offset = page_sound.align(recording, reference)
+    # Each run is a new Firefox playing the song from its start: the song is looked for in
+    # its first second alone, where its later patterns, some alike sample for sample, cannot
+    # be taken for it when a break of the stream's start falls in the window aligned.
+    offset = page_sound.align(recording, reference, search_seconds=1)
     try:
         breaks = page_sound.breaks_between(recording, reference, offset, SECONDS,
                                            START_SLACK_FRAMES)

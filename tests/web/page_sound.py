@@ -357,12 +357,17 @@ def breaks_between(recording, reference, offset, seconds, start_slack=0):
         song += int(differ[0])
         at = offset + song
         probe = recording[at:at + 256]
-        lost = next((n for n in range(1, start_slack + 1) if song == first and
-                     np.array_equal(reference[song + n:song + n + 256], probe)), None)
-        if lost is not None:
-            breaks.append((song, 0, lost))
-            offset -= lost
-            song += lost
+        # At the first frame compared: up to start_slack frames lost at the stream's start
+        # (the song further on), or the alignment off by as much, a break of the stream's
+        # first moments having fallen in its window (the song earlier on).
+        shift = next((n for n in sorted(range(-start_slack, start_slack + 1), key=abs)
+                      if n and song == first and song + n >= 0 and
+                      np.array_equal(reference[song + n:song + n + 256], probe)), None)
+        if shift is not None:
+            if shift > 0:
+                breaks.append((song, 0, shift))
+                song += shift
+            offset -= shift
             continue
         zeros = recording[at:at + RATE]
         run = int(np.argmax(np.any(zeros != 0, axis=1))) if np.any(zeros != 0) else len(zeros)
