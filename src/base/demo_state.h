@@ -30,7 +30,8 @@ struct DemoState {
     int frame_top;
     // Where the show last put the window's content back from full screen, and until when
     // (CLOCK_MONOTONIC, microseconds) and how many times more it puts it there again should
-    // the window manager shift it by the frame's height on its own (core/input.cpp).
+    // the window manager shift it, or shorten it, by the frame's height on its own
+    // (core/input.cpp).
     int placed_x;
     int placed_y;
     long long keep_placed_until_us;

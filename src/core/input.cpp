@@ -47,8 +47,9 @@ namespace {
 // as the music starts, core/native_host.cpp).
 long long now_us() { return static_cast<long long>(pa_rtclock_now()); }
 
-// How long after leaving full screen a shift of the window by its frame's height is undone.
-// mutter 48 makes it some 0.1 s after the switch; a second keeps clear of a user's own drag.
+// How long after leaving full screen a shift or shortening of the window by its frame's height
+// is undone. mutter 48 makes it some 0.1 s after the switch; a second keeps clear of a user's
+// own drag.
 constexpr long long keep_placed_us = 1'000'000;
 
 // The centring is done in the monitor's own rectangle, which on a desktop of several
@@ -99,31 +100,39 @@ void apply_window_mode() {
     demo_state.puts_back_left = 3;
 }
 
-void on_window_pos(GLFWwindow* window, int x, int y) {
-    // GNOME's mutter 48 (Debian 13) puts the window back from full screen where the show
-    // asks, and then, as its frame's title bar is drawn again, moves the content by that
-    // bar's height, down (as if the position asked for were the frame's) or, on a loaded
-    // machine, up (the bar then off the screen's top): the window would come back lower each
-    // time, or lose its bar. Only that shift, and only in the moments after the switch, is
-    // undone; any other move is the window manager's or the user's to make.
-    if (demo_state.fullscreen || demo_state.keep_placed_until_us == 0) return;
-    if (now_us() > demo_state.keep_placed_until_us) {
-        demo_state.keep_placed_until_us = 0;
-        return;
-    }
-    const int shift = y - demo_state.placed_y;
-    if (demo_state.frame_top <= 0 || x != demo_state.placed_x ||
-        (shift != demo_state.frame_top && shift != -demo_state.frame_top))
+namespace {
+// GNOME's mutter 48 (Debian 13) puts the window back from full screen where the show asks,
+// and then, as its frame's title bar is drawn again, either moves the content by that bar's
+// height, down (as if the position asked for were the frame's) or, on a loaded machine, up
+// (the bar then off the screen's top), or keeps the frame's outline as it was without the bar
+// and takes the bar's height off the content (1024 x 729): the window would come back lower
+// each time, lose its bar, or show the picture shrunk. Only that shift or that loss, and only
+// in the moments after the switch, is undone; any other change is the window manager's or
+// the user's to make.
+void put_back_if(GLFWwindow* window, bool shifted_or_shortened) {
+    if (!shifted_or_shortened || demo_state.fullscreen ||
+        now_us() > demo_state.keep_placed_until_us)
         return;
     // mutter shifts it once or twice a switch; one that went on answering every move so
     // would otherwise be moved back and forth for the whole second.
     if (--demo_state.puts_back_left < 0) return;
-    glfwSetWindowPos(window, demo_state.placed_x, demo_state.placed_y);
+    // The size is asked for with the place: mutter holds a window to its size hints only when
+    // asked for a size, and the bar's coming back during a move alone shortens the content.
+    glfwSetWindowMonitor(window, nullptr, demo_state.placed_x, demo_state.placed_y, design_width,
+                         design_height, GLFW_DONT_CARE);
+}
+}  // namespace
+
+void on_window_pos(GLFWwindow* window, int x, int y) {
+    const int shift = y - demo_state.placed_y;
+    put_back_if(window, demo_state.frame_top > 0 && x == demo_state.placed_x &&
+                            (shift == demo_state.frame_top || shift == -demo_state.frame_top));
 }
 
-void on_framebuffer_size(GLFWwindow* /*window*/, int width, int height) {
+void on_framebuffer_size(GLFWwindow* window, int width, int height) {
     // Read by the next frame's projections: a full screen that did not switch the mode
     // has the screen's size, into which the picture is fitted.
     demo_state.framebuffer_width = width;
     demo_state.framebuffer_height = height;
+    put_back_if(window, demo_state.frame_top > 0 && design_height - height == demo_state.frame_top);
 }

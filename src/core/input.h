@@ -20,7 +20,8 @@ struct PrimaryDisplay {
 PrimaryDisplay primary_display();
 
 void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
-// GLFW's framebuffer size callback: keeps demo_state's framebuffer size current.
+// GLFW's framebuffer size callback: keeps demo_state's framebuffer size current, and undoes
+// a window manager's own shortening of the window just back from full screen.
 void on_framebuffer_size(GLFWwindow* window, int width, int height);
 // GLFW's window position callback: undoes a window manager's own shift of the window just
 // back from full screen.

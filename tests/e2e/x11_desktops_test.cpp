@@ -95,6 +95,23 @@ Geometry wait_for_centred(const Desktop& desktop, const std::string& window,
     }
 }
 
+// Waits until the window is back at `where` with the frame's top `top` pixels above it, as it
+// was before full screen. Back from it, openbox and mutter 48's frames client set
+// _NET_FRAME_EXTENTS again only once they have drawn the frame, and until then mutter keeps the
+// frameless content wholly on the screen, at the top of a 768-pixel-high one: where placed_on,
+// reading no frame, would take it for centred. The last geometry seen.
+Geometry wait_until_back_at(const Desktop& desktop, const std::string& window,
+                            const Geometry& where, int top, double seconds = 10.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const Geometry seen = window_geometry(desktop, window);
+        if ((seen == where && frame_top(desktop, window) == top) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return seen;
+        pause_for(0.05);
+    }
+}
+
 // ---- The desktops ----
 
 struct DesktopCase {
@@ -135,9 +152,10 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
     EXPECT_EQ(window_property(desktop, run.window(), "WM_NAME"),
               "WM_NAME(STRING) = \"Vantrel - Tollmere\"\n");
     const Geometry windowed = wait_for_centred(desktop, run.window(), primary);
+    const int windowed_top = frame_top(desktop, run.window());
     EXPECT_TRUE(placed_on(desktop, run.window(), primary, windowed))
-        << windowed << ", not " << centred << " with the frame's top of "
-        << frame_top(desktop, run.window()) << " on the monitor";
+        << windowed << ", not " << centred << " with the frame's top of " << windowed_top
+        << " on the monitor";
     // The frame's top, as the X server has it, on the monitor the content fits.
     if (primary.height >= 768) {
         EXPECT_GE(frame_geometry(desktop, run.window()).y, primary.y);
@@ -156,7 +174,8 @@ TEST_P(Desktops, CentredOnThePrimaryFullScreenOnItAndBackAndBothWaysOutGiveZero)
         std::string::npos);
     press_keys(desktop, "F11");
     EXPECT_TRUE(wait_for_screen_mode(desktop, own_mode));
-    EXPECT_EQ(wait_for_centred(desktop, run.window(), primary), windowed);
+    EXPECT_EQ(wait_until_back_at(desktop, run.window(), windowed, windowed_top), windowed);
+    EXPECT_EQ(frame_top(desktop, run.window()), windowed_top);
     focus_window(desktop, run.window());
     press_keys(desktop, "Escape");
     expect_closed_show_ends_with(run, 0, 5.0);
