@@ -110,9 +110,10 @@ def check_music(recording, reference, label):
 
 def check_correlation(recording, reference, offset, label):
     """Firefox resampling: every second of the music like the show's by MIN_CORRELATION."""
-    rows = page_sound.compare_seconds(recording, reference, offset, SECONDS)
+    # The seconds alone: compare_seconds would look into each that differs, for nothing.
+    first = page_sound.first_whole_second(recording, offset)
     worst = 1.0
-    for second, _, _, _ in rows:
+    for second in range(first, first + SECONDS):
         at = offset + second * RATE
         rec = recording[at:at + RATE].astype(np.float64).ravel()
         ref = reference[second * RATE:(second + 1) * RATE].astype(np.float64).ravel()
@@ -122,7 +123,7 @@ def check_correlation(recording, reference, offset, label):
         correlation = float(np.dot(rec, ref) / np.sqrt(np.dot(rec, rec) * np.dot(ref, ref)))
         worst = min(worst, correlation)
     print("%s: %d s of its music correlate with the show's by at least %.5f"
-          % (label, len(rows), worst))
+          % (label, SECONDS, worst))
     if worst < MIN_CORRELATION:
         raise Failure("%s: Firefox's music correlates with the show's by %.5f only"
                       % (label, worst))

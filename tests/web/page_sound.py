@@ -133,10 +133,10 @@ class Recording:
         _pa.pa_threaded_mainloop_start(self.loop)
         self._wait(lambda: _pa.pa_context_get_state(self.context), _CONTEXT_READY,
                    (_CONTEXT_FAILED, _CONTEXT_TERMINATED), "a connection to the sound server")
-        spec = _SampleSpec(_FLOAT32LE, RATE, 2)
+        sample_format = _SampleSpec(_FLOAT32LE, RATE, 2)
         attributes = _BufferAttr(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, RATE * 8 // 100)
         with self._locked():
-            self.stream = _pa.pa_stream_new(self.context, b"monitor", ctypes.byref(spec), None)
+            self.stream = _pa.pa_stream_new(self.context, b"monitor", ctypes.byref(sample_format), None)
             _pa.pa_stream_connect_record(self.stream, b"show_sink.monitor",
                                          ctypes.byref(attributes), _STREAM_FLAGS)
         self._wait(lambda: _pa.pa_stream_get_state(self.stream), _STREAM_READY,
@@ -302,15 +302,20 @@ def align(recording, reference, search_seconds=20):
     return start - at
 
 
+def first_whole_second(recording, offset):
+    """The first second of the reference (at `offset` in the recording) that the recording
+    holds entirely from its first sound on."""
+    sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
+    return max(0, -(-(sound - offset) // RATE))
+
+
 def compare_seconds(recording, reference, offset, seconds):
     """The first `seconds` whole seconds of the recording from its first sound, each held
     against the reference at `offset`: a list of (second, frames equal, max difference,
     what went wrong or None). A second that differs is looked at more closely: a stretch of
     zeros is a dropout, a stretch that matches the reference shifted is a lost or repeated
     run of frames."""
-    sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
-    # Whole seconds of the reference, from the first one the recording holds entirely.
-    first = max(0, -(-(sound - offset) // RATE))
+    first = first_whole_second(recording, offset)
     rows = []
     for second in range(first, first + seconds):
         ref = reference[second * RATE:(second + 1) * RATE]
@@ -339,8 +344,7 @@ def breaks_between(recording, reference, offset, seconds, start_slack=0):
     away, up to a quarter of a second further on. A list of (song frame, frames of silence,
     frames lost) for each such break; anything else (a frame lost or repeated without a
     silence, or changed) is a Failure saying what it is: a page's own faults look so."""
-    sound = int(np.flatnonzero(np.any(recording != 0, axis=1))[0])
-    song = first = max(0, -(-(sound - offset) // RATE)) * RATE
+    song = first = first_whole_second(recording, offset) * RATE
     end = song + seconds * RATE
     if len(reference) < end + start_slack:
         raise Failure("the reference ends before second %d" % (end // RATE))
